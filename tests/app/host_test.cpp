@@ -1,0 +1,87 @@
+#include "app/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vemu {
+namespace {
+
+using Kind = HostChoice::Kind;
+
+struct HostCase {
+  const char* name;
+  std::vector<const char*> args;
+  const char* env;  // XSCREENSAVER_WINDOW, nullptr when unset
+  Kind kind;
+  std::uint32_t window_id;
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HostTest : public testing::TestWithParam<HostCase> {};
+
+TEST_P(HostTest, ChoosesTheWindowToDrawInto) {
+  const HostCase& c = GetParam();
+  const HostChoice choice = host_of(c.args, c.env);
+  EXPECT_EQ(choice.kind, c.kind);
+  EXPECT_EQ(choice.window_id, c.window_id);
+  if (choice.kind == Kind::refused) {
+    EXPECT_TRUE(choice.message.starts_with("vemu: ")) << choice.message;
+    EXPECT_EQ(choice.message.find('\n'), std::string::npos) << choice.message;
+  } else {
+    EXPECT_TRUE(choice.message.empty()) << choice.message;
+  }
+}
+
+const HostCase kCases[] = {
+    {"no_arguments", {}, nullptr, Kind::none, 0},
+    {"windows_switch", {"/s"}, nullptr, Kind::none, 0},
+    // A variable left over in the environment means nothing without --root.
+    {"variable_without_root", {}, "0x2c00001", Kind::none, 0},
+    {"root_without_variable_covers_screens", {"--root"}, nullptr, Kind::none, 0},
+    {"xscreensaver_root", {"--root"}, "0x2c00001", Kind::window, 0x2c00001},
+    {"xscreensaver_single_dash_root", {"-root"}, "0x2c00001", Kind::window, 0x2c00001},
+    {"xsecurelock_decimal", {"-root"}, "46137345", Kind::window, 46137345},
+    {"root_after_other_arguments", {"-delay", "1", "--root"}, "7", Kind::window, 7},
+    {"preview_window_id", {"--window-id", "0x3a00007"}, nullptr, Kind::window, 0x3a00007},
+    {"single_dash_window_id", {"-window-id", "0x3a00007"}, nullptr, Kind::window, 0x3a00007},
+    {"window_id_with_equals", {"--window-id=99"}, nullptr, Kind::window, 99},
+    {"window_id_wins_over_variable", {"--root", "--window-id", "5"}, "0x9", Kind::window, 5},
+    {"root_is_not_a_prefix_match", {"--rootless"}, "0x9", Kind::none, 0},
+    // Refused: exit status 2 with a one-line message.
+    {"bad_variable", {"--root"}, "0x1g", Kind::refused, 0},
+    {"empty_variable", {"-root"}, "", Kind::refused, 0},
+    {"zero_variable", {"-root"}, "0", Kind::refused, 0},
+    {"variable_with_newline", {"-root"}, "12\nrm -rf", Kind::refused, 0},
+    {"window_id_missing", {"--window-id"}, nullptr, Kind::refused, 0},
+    {"window_id_bad", {"-window-id", "-1"}, nullptr, Kind::refused, 0},
+    {"window_id_too_large", {"--window-id", "0x100000000"}, nullptr, Kind::refused, 0},
+    {"window_id_equals_empty", {"--window-id="}, nullptr, Kind::refused, 0},
+    // A bad id on the command line is refused even when the variable is fine.
+    {"bad_window_id_good_variable", {"--root", "--window-id", "x"}, "0x9", Kind::refused, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, HostTest, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostMessage, NamesTheSourceAndShowsTheTextOnOneShortLine) {
+  const std::string long_value = "0x" + std::string(5000, 'z') + "\r\n\x1b[2J";
+  const HostChoice from_env = host_of(std::vector<const char*>{"-root"}, long_value.c_str());
+  ASSERT_EQ(from_env.kind, Kind::refused);
+  EXPECT_NE(from_env.message.find("XSCREENSAVER_WINDOW"), std::string::npos);
+  EXPECT_NE(from_env.message.find("\"0xzzz"), std::string::npos);
+  EXPECT_LT(from_env.message.size(), 200u);
+  for (char ch : from_env.message) EXPECT_GE(static_cast<unsigned char>(ch), 0x20u);
+
+  const HostChoice from_arg = host_of(std::vector<const char*>{"--window-id", "nope"}, nullptr);
+  ASSERT_EQ(from_arg.kind, Kind::refused);
+  EXPECT_NE(from_arg.message.find("--window-id"), std::string::npos);
+  EXPECT_NE(from_arg.message.find("\"nope\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vemu
