@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the whole project with AddressSanitizer and UndefinedBehaviorSanitizer
+# (undefined behaviour is fatal, not just reported) in its own tree and runs
+# the unit suite there. A memory fault or an overflow that happens to give the
+# right answer in the normal build fails here.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build_dir=${VEMU_ASAN_BUILD_DIR:-build-asan}
+cxx=${VEMU_ASAN_CXX:-g++}
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DVEMU_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$build_dir" --parallel
+
+# A report is an error: abort (no core file) with a non-zero status, and print
+# UBSan's stack so the report says where.
+export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:disable_coredump=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/test.d/lsan.supp:print_suppressions=0
+
+cd "$build_dir"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300
