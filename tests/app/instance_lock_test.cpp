@@ -1,0 +1,158 @@
+#include "app/instance_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vemu {
+namespace {
+
+namespace fs = std::filesystem;
+using State = InstanceLock::State;
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vemu-lock-test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    m_dir = (m_root / "runtime").string();
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+
+  fs::path m_root;
+  std::string m_dir;  // not there yet: the lock makes it
+  const uid_t m_uid = ::getuid();
+};
+
+TEST(InstanceLockDirTest, RuntimeDirectoryOrAPrivateFolderPerUser) {
+  EXPECT_EQ(instance_lock_dir("/run/user/1000", 1000), "/run/user/1000");
+  EXPECT_EQ(instance_lock_dir(nullptr, 1000), "/tmp/vemu-1000");
+  // An empty or relative value would put the lock wherever the saver happens
+  // to be started, so it is not trusted.
+  EXPECT_EQ(instance_lock_dir("", 1000), "/tmp/vemu-1000");
+  EXPECT_EQ(instance_lock_dir("run/user/1000", 1000), "/tmp/vemu-1000");
+  // Another user's saver never shares my lock.
+  EXPECT_NE(instance_lock_dir(nullptr, 1000), instance_lock_dir(nullptr, 1001));
+}
+
+TEST_F(InstanceLockTest, SecondLockIsRefusedUntilTheFirstIsGone) {
+  {
+    InstanceLock first(m_dir, m_uid);
+    ASSERT_EQ(first.state(), State::acquired) << first.reason();
+    InstanceLock second(m_dir, m_uid);
+    EXPECT_EQ(second.state(), State::held);
+  }
+  InstanceLock third(m_dir, m_uid);
+  EXPECT_EQ(third.state(), State::acquired) << third.reason();
+}
+
+TEST_F(InstanceLockTest, MissingFolderIsCreatedPrivate) {
+  InstanceLock lock(m_dir, m_uid);
+  ASSERT_EQ(lock.state(), State::acquired) << lock.reason();
+  struct stat info {};
+  ASSERT_EQ(::lstat(m_dir.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::lstat((m_dir + "/vemu.lock").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(InstanceLockTest, KilledHolderDoesNotBlockTheNextStart) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstanceLock lock(m_dir, m_uid);
+    const char state = lock.state() == State::acquired ? 'a' : 'x';
+    (void)!::write(ready[1], &state, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char state = 0;
+  ASSERT_EQ(::read(ready[0], &state, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(state, 'a');
+
+  {
+    InstanceLock while_alive(m_dir, m_uid);
+    EXPECT_EQ(while_alive.state(), State::held);
+  }
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  InstanceLock after(m_dir, m_uid);
+  EXPECT_EQ(after.state(), State::acquired) << after.reason();
+}
+
+TEST_F(InstanceLockTest, SymbolicLinkAsLockFileIsNotFollowed) {
+  fs::create_directory(m_dir);
+  fs::permissions(m_dir, fs::perms::owner_all);
+  const fs::path target = m_root / "victim";
+  fs::create_symlink(target, fs::path(m_dir) / "vemu.lock");
+
+  InstanceLock lock(m_dir, m_uid);
+  EXPECT_EQ(lock.state(), State::unavailable);
+  EXPECT_NE(lock.reason().find("vemu.lock"), std::string::npos) << lock.reason();
+  EXPECT_FALSE(fs::exists(target)) << "the link was followed";
+}
+
+TEST_F(InstanceLockTest, UntrustworthyFolderIsRefused) {
+  // A symbolic link in place of the folder.
+  fs::create_directory(m_root / "elsewhere");
+  fs::permissions(m_root / "elsewhere", fs::perms::owner_all);
+  fs::create_directory_symlink(m_root / "elsewhere", m_dir);
+  {
+    InstanceLock lock(m_dir, m_uid);
+    EXPECT_EQ(lock.state(), State::unavailable);
+    EXPECT_FALSE(fs::exists(m_root / "elsewhere" / "vemu.lock"));
+  }
+  fs::remove(m_dir);
+
+  // A folder others may enter.
+  fs::create_directory(m_dir);
+  fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  {
+    InstanceLock lock(m_dir, m_uid);
+    EXPECT_EQ(lock.state(), State::unavailable);
+    EXPECT_NE(lock.reason().find(m_dir), std::string::npos) << lock.reason();
+  }
+
+  // A private folder of another user (as seen by this one).
+  fs::permissions(m_dir, fs::perms::owner_all);
+  {
+    InstanceLock lock(m_dir, m_uid + 1);
+    EXPECT_EQ(lock.state(), State::unavailable);
+  }
+
+  // A regular file where the folder should be.
+  fs::remove(m_dir);
+  { std::ofstream(m_dir) << "x"; }
+  {
+    InstanceLock lock(m_dir, m_uid);
+    EXPECT_EQ(lock.state(), State::unavailable);
+  }
+}
+
+TEST_F(InstanceLockTest, FolderThatCannotBeMadeIsReported) {
+  { std::ofstream(m_root / "file") << "x"; }
+  InstanceLock lock((m_root / "file" / "runtime").string(), m_uid);
+  EXPECT_EQ(lock.state(), State::unavailable);
+  EXPECT_FALSE(lock.reason().empty());
+}
+
+}  // namespace
+}  // namespace vemu
