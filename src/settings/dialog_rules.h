@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "settings/settings.h"
+
+namespace vemu {
+
+// The settings dialog as data, so every shell (Qt here, a native dialog
+// elsewhere) builds the same window from one table and applies the same rules.
+
+inline constexpr std::string_view kDialogCaption = "スクリーンセーバー\u3000Vemu\u3000設定画面";
+
+// Sizes are in twips: 1440 to the inch, 20 to the point.
+inline constexpr int kTwipsPerInch = 1440;
+inline constexpr int kDialogClientWidth = 4680;
+inline constexpr int kDialogClientHeight = 4245;
+
+enum class ControlKind { label, scroll_bar, text_box, button };
+enum class TextAlign { left, right };
+
+struct TwipRect {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+struct DialogControl {
+  std::string_view name;
+  ControlKind kind;
+  TwipRect rect;
+  // Labels and buttons.
+  std::string_view caption = {};
+  // Scroll bars and text boxes: the setting of their row (the scroll bar's
+  // limits, default and the text box's first text come from its rule).
+  Setting setting = Setting::drop_count;
+  // Scroll bars: the step of a click on the track (an arrow steps by 1).
+  int large_change = 0;
+  // Text boxes.
+  TextAlign align = TextAlign::left;
+};
+
+// In tab order. Labels take no focus, so keyboard focus runs through the
+// scroll bars, text boxes and buttons in this order, starting on HScroll1.
+inline constexpr std::array<DialogControl, 14> kDialogControls{{
+    {.name = "Label1",
+     .kind = ControlKind::label,
+     .rect = {240, 240, 4215, 255},
+     .caption = "スクリーンセーバー\u3000Vemu\u3000 \u3000\u3000\u3000設定画面"},
+    {.name = "Label2",
+     .kind = ControlKind::label,
+     .rect = {2880, 600, 1695, 255},
+     .caption = "Vadri_ko"},
+    {.name = "HScroll1",
+     .kind = ControlKind::scroll_bar,
+     .rect = {240, 1200, 4095, 255},
+     .setting = Setting::drop_count,
+     .large_change = 10},
+    {.name = "Label3",
+     .kind = ControlKind::label,
+     .rect = {240, 960, 975, 255},
+     .caption = "出現数"},
+    {.name = "Text1",
+     .kind = ControlKind::text_box,
+     .rect = {3360, 1560, 975, 270},
+     .setting = Setting::drop_count,
+     .align = TextAlign::right},
+    {.name = "HScroll2",
+     .kind = ControlKind::scroll_bar,
+     .rect = {240, 2040, 4095, 255},
+     .setting = Setting::ripple_fineness,
+     .large_change = 5},
+    {.name = "Label4",
+     .kind = ControlKind::label,
+     .rect = {240, 1800, 855, 375},
+     .caption = "細かさ"},
+    {.name = "Text2",
+     .kind = ControlKind::text_box,
+     .rect = {3360, 2400, 975, 270},
+     .setting = Setting::ripple_fineness,
+     .align = TextAlign::right},
+    {.name = "Command1",
+     .kind = ControlKind::button,
+     .rect = {240, 3720, 1095, 375},
+     .caption = "設定"},
+    {.name = "Command2",
+     .kind = ControlKind::button,
+     .rect = {1740, 3720, 1095, 375},
+     .caption = "取り消し"},
+    {.name = "Command3",
+     .kind = ControlKind::button,
+     .rect = {3240, 3720, 1095, 375},
+     .caption = "初期に戻す"},
+    {.name = "HScroll3",
+     .kind = ControlKind::scroll_bar,
+     .rect = {240, 2880, 4095, 255},
+     .setting = Setting::brightness,
+     .large_change = 16},
+    {.name = "Label5",
+     .kind = ControlKind::label,
+     .rect = {240, 2640, 855, 375},
+     .caption = "明るさ"},
+    {.name = "Text3",
+     .kind = ControlKind::text_box,
+     .rect = {3360, 3240, 975, 270},
+     .setting = Setting::brightness,
+     .align = TextAlign::left},
+}};
+
+// A length in twips as whole pixels at the given dots per inch, to the
+// nearest pixel.
+int twips_to_pixels(int twips, double dots_per_inch);
+
+// What a change of a text box's text does to its scroll bar: the new value,
+// when the text reads as a number within the setting's limits (both
+// included), rounded to the nearest whole number with halves to even.
+// Nothing otherwise: the text stays as typed and the scroll bar keeps its
+// value. A text without a number reads as 0, which lies below every limit.
+std::optional<int> scroll_value_for_text(const SettingRule& rule, std::string_view text);
+
+}  // namespace vemu

@@ -1,0 +1,424 @@
+// The settings dialog driven through its widgets on the offscreen platform.
+
+#include "settings/form2.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_store.h"
+
+namespace vemu {
+namespace {
+
+using test::FakeStore;
+
+class Form2Test : public ::testing::Test {
+ protected:
+  Form2& open() {
+    form = std::make_unique<Form2>(store, [this](int status) { ends.push_back(status); });
+    return *form;
+  }
+
+  // Shows the dialog as the active window, for the tests that need keyboard
+  // focus.
+  void show_active() {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+
+  QScrollBar* bar(const char* name) { return find<QScrollBar>(name); }
+  QLineEdit* text(const char* name) { return find<QLineEdit>(name); }
+  QPushButton* button(const char* name) { return find<QPushButton>(name); }
+
+  template <class W>
+  W* find(const char* name) {
+    W* w = form->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  std::vector<int> bar_values() {
+    return {bar("HScroll1")->value(), bar("HScroll2")->value(), bar("HScroll3")->value()};
+  }
+  std::vector<std::string> texts() {
+    return {text("Text1")->text().toStdString(), text("Text2")->text().toStdString(),
+            text("Text3")->text().toStdString()};
+  }
+
+  FakeStore store;
+  std::vector<int> ends;
+  std::unique_ptr<Form2> form;
+};
+
+// --- Load ------------------------------------------------------------------
+
+struct LoadCase {
+  const char* name;
+  const char* obj;  // nullptr: absent
+  const char* per;
+  const char* co;
+  std::vector<int> shown;
+};
+
+class Form2Load : public Form2Test, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(Form2Load, ShowsTheValidatedStoredValuesInBarsAndTextBoxes) {
+  const LoadCase& c = GetParam();
+  if (c.obj) store.put("Object", "Object", c.obj);
+  if (c.per) store.put("Object", "Per", c.per);
+  if (c.co) store.put("Color", "Co", c.co);
+  open();
+  EXPECT_EQ(bar_values(), c.shown);
+  EXPECT_EQ(texts(),
+            (std::vector<std::string>{std::to_string(c.shown[0]), std::to_string(c.shown[1]),
+                                      std::to_string(c.shown[2])}));
+  EXPECT_EQ(form->values(), (DialogValues{static_cast<std::int16_t>(c.shown[0]),
+                                          static_cast<std::int16_t>(c.shown[1]),
+                                          static_cast<std::int16_t>(c.shown[2])}));
+  for (const std::string& app : store.apps) EXPECT_EQ(app, "Kalodrin");
+  EXPECT_TRUE(store.saves.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Form2Load,
+    ::testing::Values(LoadCase{"NothingStored", nullptr, nullptr, nullptr, {100, 10, 128}},
+                      LoadCase{"Stored", "120", "5", "200", {120, 5, 200}},
+                      LoadCase{"LowerLimits", "50", "3", "64", {50, 3, 64}},
+                      LoadCase{"UpperLimits", "200", "40", "255", {200, 40, 255}},
+                      LoadCase{"OutOfRange", "49", "41", "256", {100, 10, 128}},
+                      LoadCase{"Unusable", "abc", "", "12x", {100, 10, 128}},
+                      LoadCase{"BeyondSixteenBits", "70000", "-40000", "1e9", {100, 10, 128}},
+                      LoadCase{"RoundedHalvesToEven", "49.6", "3.5", "64.5", {50, 4, 64}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A text box moves its scroll bar ---------------------------------------
+
+enum class Entry { typed, pasted };
+
+struct TextCase {
+  const char* name;
+  const char* box;
+  const char* bar;
+  Entry entry;
+  const char* input;
+  int bar_after;
+  const char* text_after;
+};
+
+class Form2Text : public Form2Test, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(Form2Text, MovesTheBarOnlyForANumberWithinTheLimits) {
+  const TextCase& c = GetParam();
+  open();
+  QLineEdit* box = text(c.box);
+  if (c.entry == Entry::typed) {
+    // Clearing first is itself a change: an empty text reads as 0, which is
+    // out of range, so the bar keeps its value.
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, c.input);
+  } else {
+    box->setText(c.input);
+  }
+  EXPECT_EQ(bar(c.bar)->value(), c.bar_after);
+  EXPECT_EQ(box->text().toStdString(), c.text_after);
+  EXPECT_TRUE(store.saves.empty());
+  EXPECT_TRUE(ends.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Form2Text,
+    ::testing::Values(
+        TextCase{"SevenIsBelowTheLimit", "Text1", "HScroll1", Entry::typed, "7", 100, "7"},
+        TextCase{"SeventyFiveMoves", "Text1", "HScroll1", Entry::typed, "75", 75, "75"},
+        TextCase{"Emptied", "Text2", "HScroll2", Entry::typed, "", 10, ""},
+        // Typed key by key, the bar is already at 50 once "50" stands, so the
+        // last digit changes nothing and the text stays as typed.
+        TextCase{"HalfTypedKeyByKey", "Text1", "HScroll1", Entry::typed, "50.5", 50, "50.5"},
+        TextCase{"HalfRoundsDownToEven", "Text1", "HScroll1", Entry::pasted, "50.5", 50, "50"},
+        TextCase{"HalfRoundsUpToEven", "Text3", "HScroll3", Entry::pasted, "65.5", 66, "66"},
+        TextCase{"TooLargeToRepresent", "Text1", "HScroll1", Entry::pasted, "1e999", 100, "1e999"},
+        TextCase{"AboveTheUpperLimit", "Text2", "HScroll2", Entry::pasted, "40.01", 10, "40.01"},
+        TextCase{"UpperLimitIncluded", "Text2", "HScroll2", Entry::pasted, "40", 40, "40"},
+        TextCase{"BelowTheLowerLimit", "Text3", "HScroll3", Entry::pasted, "63.9", 128, "63.9"},
+        TextCase{"LowerLimitIncluded", "Text3", "HScroll3", Entry::pasted, "64", 64, "64"},
+        TextCase{"BlanksDropped", "Text1", "HScroll1", Entry::typed, "1 20", 120, "120"},
+        TextCase{"Hexadecimal", "Text1", "HScroll1", Entry::pasted, "&HC8", 200, "200"},
+        TextCase{"TrailingLetters", "Text2", "HScroll2", Entry::typed, "12ab", 12, "12ab"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form2Test, TextAndBarSettleAfterOneExchange) {
+  open();
+  QSignalSpy value_changes(bar("HScroll1"), &QScrollBar::valueChanged);
+  QSignalSpy text_changes(text("Text1"), &QLineEdit::textChanged);
+  text("Text1")->setText("150.0");
+  EXPECT_EQ(value_changes.count(), 1);
+  // The text that was set, then the bar's own decimal text.
+  EXPECT_EQ(text_changes.count(), 2);
+  EXPECT_EQ(text("Text1")->text(), "150");
+}
+
+// --- A scroll bar writes its text box --------------------------------------
+
+TEST_F(Form2Test, KeysAndTrackClicksStepTheBarAndWriteTheTextBox) {
+  open();
+  show_active();
+  struct Case {
+    Qt::Key key;
+    const char* text_after;
+  };
+  // HScroll2 starts at 10, steps by 1 and by 5, and stops at 3 and 40.
+  const Case cases[] = {{Qt::Key_Right, "11"}, {Qt::Key_Down, "12"},     {Qt::Key_Left, "11"},
+                        {Qt::Key_Up, "10"},    {Qt::Key_PageDown, "15"}, {Qt::Key_PageUp, "10"},
+                        {Qt::Key_End, "40"},   {Qt::Key_Right, "40"},    {Qt::Key_Home, "3"}};
+  QScrollBar* b = bar("HScroll2");
+  b->setFocus();
+  for (const Case& c : cases) {
+    QTest::keyClick(b, c.key);
+    EXPECT_EQ(texts()[1], c.text_after) << "after key " << c.key;
+  }
+  // A click on the track to the right of the thumb steps by the large change.
+  QScrollBar* b3 = bar("HScroll3");
+  QTest::mouseClick(b3, Qt::LeftButton, {}, QPoint(b3->width() - 25, b3->height() / 2));
+  EXPECT_EQ(texts()[2], "144");
+}
+
+TEST_F(Form2Test, DraggingTheThumbWritesTheTextOnlyOnRelease) {
+  open();
+  QScrollBar* b = bar("HScroll1");
+  b->setSliderDown(true);
+  b->setSliderPosition(150);
+  EXPECT_EQ(texts()[0], "100");
+  EXPECT_EQ(b->value(), 100);
+  b->setSliderDown(false);
+  EXPECT_EQ(b->value(), 150);
+  EXPECT_EQ(texts()[0], "150");
+}
+
+// --- Buttons and the close box ---------------------------------------------
+
+TEST_F(Form2Test, RestoreDefaultsSetsBarsAndTextsAndSavesNothing) {
+  store.put("Object", "Object", "120");
+  open();
+  bar("HScroll1")->setValue(180);
+  text("Text2")->setText("33");
+  bar("HScroll3")->setValue(70);
+  QTest::mouseClick(button("Command3"), Qt::LeftButton);
+  EXPECT_EQ(bar_values(), (std::vector<int>{100, 10, 128}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"100", "10", "128"}));
+  EXPECT_TRUE(store.saves.empty());
+  EXPECT_EQ(store.commits, 0);
+  EXPECT_TRUE(ends.empty());
+  // The numbers to save are still the loaded ones.
+  EXPECT_EQ(form->values(), (DialogValues{120, 10, 128}));
+}
+
+TEST_F(Form2Test, SetSavesTheBarValuesInOrderAndEnds) {
+  open();
+  text("Text1")->setText("120");
+  bar("HScroll2")->setValue(5);
+  text("Text3")->setText("200");
+  QTest::mouseClick(button("Command1"), Qt::LeftButton);
+  EXPECT_EQ(store.saves,
+            (std::vector<FakeStore::Save>{
+                {"Object", "Object", "120"}, {"Object", "Per", "5"}, {"Color", "Co", "200"}}));
+  EXPECT_EQ(store.commits, 1);
+  for (const std::string& app : store.apps) EXPECT_EQ(app, "Kalodrin");
+  EXPECT_EQ(ends, std::vector<int>{0});
+}
+
+TEST_F(Form2Test, SetWhoseSaveFailsReportsTheFileAndEndsWithFailure) {
+  store.commit_reason = "cannot write /nowhere/Kalodrin/Kalodrin.ini: Not a directory";
+  open();
+  testing::internal::CaptureStderr();
+  QTest::mouseClick(button("Command1"), Qt::LeftButton);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ends, std::vector<int>{1});
+  EXPECT_NE(err.find("/nowhere/Kalodrin/Kalodrin.ini"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.back(), '\n');
+}
+
+TEST_F(Form2Test, CancelAfterChangesSavesNothingAndEnds) {
+  open();
+  bar("HScroll1")->setValue(120);
+  text("Text2")->setText("5");
+  QTest::mouseClick(button("Command2"), Qt::LeftButton);
+  EXPECT_TRUE(store.saves.empty());
+  EXPECT_EQ(store.commits, 0);
+  EXPECT_EQ(ends, std::vector<int>{0});
+}
+
+TEST_F(Form2Test, CloseBoxSavesTheLoadedValuesNotTheBars) {
+  store.put("Object", "Object", "120");
+  store.put("Object", "Per", "abc");  // unusable: loaded as its default
+  store.put("Color", "Co", "300");    // out of range: loaded as its default
+  open();
+  show_active();
+  bar("HScroll1")->setValue(180);
+  bar("HScroll2")->setValue(30);
+  text("Text3")->setText("70");
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(store.saves,
+            (std::vector<FakeStore::Save>{
+                {"Object", "Object", "120"}, {"Object", "Per", "10"}, {"Color", "Co", "128"}}));
+  EXPECT_EQ(store.commits, 1);
+  // The start-up ends the program once the modal display returns.
+  EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(Form2Test, CloseBoxWhoseSaveFailsEndsWithFailure) {
+  store.commit_reason = "cannot write /nowhere/Kalodrin/Kalodrin.ini: Not a directory";
+  open();
+  show_active();
+  testing::internal::CaptureStderr();
+  form->close();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ends, std::vector<int>{1});
+  EXPECT_NE(err.find("/nowhere/Kalodrin/Kalodrin.ini"), std::string::npos) << err;
+}
+
+TEST_F(Form2Test, EscapeAndEnterDoNothingDialogWide) {
+  open();
+  show_active();
+  const std::vector<const char*> focus_on{"HScroll1", "Text1", "Command1", "Command2", "Text3"};
+  for (const char* name : focus_on) {
+    QWidget* w = find<QWidget>(name);
+    w->setFocus();
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+      QTest::keyClick(w, key);
+      EXPECT_TRUE(form->isVisible()) << name << " key " << key;
+    }
+  }
+  EXPECT_TRUE(store.saves.empty());
+  EXPECT_TRUE(ends.empty());
+  for (const char* name : {"Command1", "Command2", "Command3"}) {
+    EXPECT_FALSE(button(name)->isDefault()) << name;
+    EXPECT_FALSE(button(name)->autoDefault()) << name;
+  }
+}
+
+// --- The window and its controls -------------------------------------------
+
+TEST_F(Form2Test, FocusStartsOnTheFirstBarAndTabFollowsTheTable) {
+  open();
+  show_active();
+  const std::vector<std::string> order{"HScroll1", "Text1",    "HScroll2", "Text2", "Command1",
+                                       "Command2", "Command3", "HScroll3", "Text3", "HScroll1"};
+  std::vector<std::string> seen;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    seen.push_back(focus->objectName().toStdString());
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  EXPECT_EQ(seen, order);
+  for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"}) {
+    EXPECT_EQ(find<QLabel>(name)->focusPolicy(), Qt::NoFocus) << name;
+  }
+}
+
+TEST_F(Form2Test, WindowCaptionFlagsAndFixedClientSize) {
+  open();
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("スクリーンセーバー\u3000Vemu\u3000設定画面"));
+  EXPECT_EQ(form->parentWidget(), nullptr);
+  const Qt::WindowFlags f = form->windowFlags();
+  EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(f & Qt::WindowContextHelpButtonHint);
+  ASSERT_EQ(form->logicalDpiX(), 96);
+  ASSERT_EQ(form->logicalDpiY(), 96);
+  // 4680 x 4245 twips at 96 dots per inch.
+  EXPECT_EQ(form->minimumSize(), QSize(312, 283));
+  EXPECT_EQ(form->maximumSize(), QSize(312, 283));
+}
+
+struct GeometryCase {
+  const char* name;
+  QRect pixels;  // at 96 dots per inch
+};
+
+TEST_F(Form2Test, ControlsSitAtTheirTwipPositionsAt96Dpi) {
+  open();
+  ASSERT_EQ(form->logicalDpiX(), 96);
+  const GeometryCase cases[] = {
+      {"Label1", {16, 16, 281, 17}},    {"Label2", {192, 40, 113, 17}},
+      {"HScroll1", {16, 80, 273, 17}},  {"Text1", {224, 104, 65, 18}},
+      {"Label4", {16, 120, 57, 25}},    {"HScroll3", {16, 192, 273, 17}},
+      {"Text3", {224, 216, 65, 18}},    {"Command1", {16, 248, 73, 25}},
+      {"Command2", {116, 248, 73, 25}}, {"Command3", {216, 248, 73, 25}},
+  };
+  for (const GeometryCase& c : cases) {
+    EXPECT_EQ(find<QWidget>(c.name)->geometry(), c.pixels) << c.name;
+  }
+}
+
+TEST_F(Form2Test, ScrollBarsLieOverTheLabelsAndCaptionsSitAtTheTop) {
+  open();
+  // Label4 reaches into the top of HScroll2, Label5 into HScroll3 and Label3
+  // touches HScroll1: in each overlap the bar is what shows.
+  EXPECT_EQ(form->childAt(30, 138), bar("HScroll2"));
+  EXPECT_EQ(form->childAt(30, 194), bar("HScroll3"));
+  EXPECT_EQ(form->childAt(30, 80), bar("HScroll1"));
+  // Above the bars the labels show.
+  EXPECT_EQ(form->childAt(30, 125), find<QWidget>("Label4"));
+  for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"}) {
+    EXPECT_TRUE(find<QLabel>(name)->alignment() & Qt::AlignTop) << name;
+  }
+}
+
+TEST_F(Form2Test, CaptionsAlignmentAndBarProperties) {
+  open();
+  EXPECT_EQ(find<QLabel>("Label1")->text(),
+            QString::fromUtf8("スクリーンセーバー\u3000Vemu\u3000 \u3000\u3000\u3000設定画面"));
+  EXPECT_EQ(find<QLabel>("Label2")->text(), "Vadri_ko");
+  EXPECT_EQ(find<QLabel>("Label3")->text(), QString::fromUtf8("出現数"));
+  EXPECT_EQ(find<QLabel>("Label4")->text(), QString::fromUtf8("細かさ"));
+  EXPECT_EQ(find<QLabel>("Label5")->text(), QString::fromUtf8("明るさ"));
+  EXPECT_EQ(button("Command1")->text(), QString::fromUtf8("設定"));
+  EXPECT_EQ(button("Command2")->text(), QString::fromUtf8("取り消し"));
+  EXPECT_EQ(button("Command3")->text(), QString::fromUtf8("初期に戻す"));
+  EXPECT_TRUE(text("Text1")->alignment() & Qt::AlignRight);
+  EXPECT_TRUE(text("Text2")->alignment() & Qt::AlignRight);
+  EXPECT_TRUE(text("Text3")->alignment() & Qt::AlignLeft);
+
+  struct BarCase {
+    const char* name;
+    int min, max, small, large;
+  };
+  for (const BarCase& c : {BarCase{"HScroll1", 50, 200, 1, 10}, BarCase{"HScroll2", 3, 40, 1, 5},
+                           BarCase{"HScroll3", 64, 255, 1, 16}}) {
+    QScrollBar* b = bar(c.name);
+    EXPECT_EQ(b->orientation(), Qt::Horizontal) << c.name;
+    EXPECT_EQ(b->minimum(), c.min) << c.name;
+    EXPECT_EQ(b->maximum(), c.max) << c.name;
+    EXPECT_EQ(b->singleStep(), c.small) << c.name;
+    EXPECT_EQ(b->pageStep(), c.large) << c.name;
+    EXPECT_FALSE(b->hasTracking()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vemu
+
+int main(int argc, char** argv) {
+  // Widget tests run without a display; the number texts use the period.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QLocale::setDefault(QLocale::c());
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
