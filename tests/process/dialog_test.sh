@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# The settings dialog of the real program in a virtual X server, driven with
+# xdotool; the settings file is read back from disk.
+#   dialog_test.sh VEMU CASE
+# Each case is registered as its own test and starts its own X server.
+source "$(dirname "$0")/lib.sh"
+
+VEMU=$1
+CASE=$2
+CAPTION='スクリーンセーバー　Vemu　設定画面'
+
+# Control centres in pixels within the client area at 96 dots per inch.
+TEXT1=(256 113)
+TEXT2=(256 169)
+TEXT3=(256 225)
+SET=(52 260)
+CANCEL=(152 260)
+RESTORE=(252 260)
+
+# ini_value SECTION KEY: the value as written in the settings file.
+ini_value() {
+  awk -v want="[$1]" -v key="$2" '
+    /^\[/ { section = $0; next }
+    section == want && index($0, key "=") == 1 { print substr($0, length(key) + 2); found = 1 }
+    END { exit !found }' "$SETTINGS_FILE"
+}
+
+# expect_stored OBJECT PER CO: the file holds exactly these texts.
+expect_stored() {
+  [[ -f $SETTINGS_FILE ]] || fail "no settings file at $SETTINGS_FILE"
+  local got
+  got="$(ini_value Object Object || echo '?') $(ini_value Object Per || echo '?') $(ini_value Color Co || echo '?')"
+  [[ $got == "$1 $2 $3" ]] || fail "stored '$got', expected '$1 $2 $3'; file: $(cat "$SETTINGS_FILE")"
+}
+
+write_settings() {
+  mkdir -p "$(dirname "$SETTINGS_FILE")"
+  printf '[Object]\nObject=%s\nPer=%s\n\n[Color]\nCo=%s\n' "$1" "$2" "$3" >"$SETTINGS_FILE"
+}
+
+# open_dialog [ARG]: starts the program in configuration mode; the dialog's
+# window id is in WIN, the process id in PID.
+open_dialog() {
+  start_bg "$VEMU" "${1:-/c}" 2>"$T_WORK/stderr"
+  PID=$BG_PID
+  WIN=$(wait_window "$CAPTION") || fail "no window named $CAPTION"
+  # Let the dialog take the keyboard before anything is typed.
+  xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+  sleep 0.2
+}
+
+click() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; }
+
+# type_into X Y TEXT: replaces a text box's text key by key.
+type_into() {
+  click "$1" "$2"
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$3"
+}
+
+expect_exit() {
+  wait_exit "$PID" 5 || fail "the program did not end"
+  [[ $EXIT_STATUS -eq $1 ]] || fail "exit status $EXIT_STATUS, expected $1; stderr: $(cat "$T_WORK/stderr")"
+}
+
+# A small window manager, for the cases that need the close box: without one
+# nothing turns a close request into WM_DELETE_WINDOW for the client.
+start_wm() {
+  start_bg openbox --sm-disable
+  local _
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  fail "the window manager did not start"
+}
+
+case $CASE in
+  opens)
+    # Both spellings of the switch, with and without a window number after it,
+    # open only the dialog; the saver window never appears.
+    start_xvfb
+    for arg in /c /C /c:1234 "/c 1234"; do
+      open_dialog "$arg"
+      sleep 0.3
+      [[ $(count_windows Form1) -eq 0 ]] || fail "$arg: a Form1 window is mapped"
+      names=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
+        xdotool getwindowname "$w"
+      done | sort -u)
+      [[ $names == "$CAPTION" ]] || fail "$arg: mapped windows: $names"
+      geometry=$(xwininfo -id "$WIN" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+      [[ $geometry == 312x283 ]] || fail "$arg: client area $geometry"
+      click "${CANCEL[@]}"
+      expect_exit 0
+    done
+    ;;
+
+  set)
+    # Focus starts on HScroll1: the arrow keys move it, Tab reaches Text1 and
+    # then HScroll2; Text3 is typed into.
+    start_xvfb
+    open_dialog
+    xdotool key --delay 10 $(printf 'Right %.0s' $(seq 20))
+    xdotool key Tab Tab
+    xdotool key --delay 10 $(printf 'Left %.0s' $(seq 5))
+    type_into "${TEXT3[@]}" 200
+    click "${SET[@]}"
+    expect_exit 0
+    expect_stored 120 5 200
+    ;;
+
+  set_typed)
+    # Over values stored earlier, all three typed; 50.5 is not in the mix: the
+    # file must hold whole decimal numbers only.
+    start_xvfb
+    write_settings 60 20 100
+    open_dialog
+    type_into "${TEXT1[@]}" 120
+    type_into "${TEXT2[@]}" 5
+    type_into "${TEXT3[@]}" 200
+    click "${SET[@]}"
+    expect_exit 0
+    expect_stored 120 5 200
+    ;;
+
+  cancel)
+    # A hand-edited file, odd values and all, stays byte for byte.
+    start_xvfb
+    mkdir -p "$(dirname "$SETTINGS_FILE")"
+    printf '; kept by hand\n[Object]\nObject=49.6\nPer=abc\n\n[Color]\nCo=300\n' >"$SETTINGS_FILE"
+    cp "$SETTINGS_FILE" "$T_WORK/before"
+    open_dialog
+    type_into "${TEXT1[@]}" 150
+    xdotool key Tab Right Right
+    click "${RESTORE[@]}"
+    click "${CANCEL[@]}"
+    expect_exit 0
+    cmp -s "$SETTINGS_FILE" "$T_WORK/before" || fail "the settings file changed: $(cat "$SETTINGS_FILE")"
+    ;;
+
+  cancel_none)
+    start_xvfb
+    open_dialog
+    type_into "${TEXT1[@]}" 150
+    click "${CANCEL[@]}"
+    expect_exit 0
+    [[ ! -e $SETTINGS_FILE ]] || fail "Cancel created $SETTINGS_FILE"
+    [[ -z $(ls -A "$XDG_CONFIG_HOME") ]] || fail "Cancel left files: $(ls -A "$XDG_CONFIG_HOME")"
+    ;;
+
+  restore)
+    start_xvfb
+    write_settings 120 5 200
+    open_dialog
+    click "${RESTORE[@]}"
+    click "${SET[@]}"
+    expect_exit 0
+    expect_stored 100 10 128
+    ;;
+
+  close_box)
+    # The close box, as a window manager delivers it (WM_DELETE_WINDOW), saves
+    # the values read at load time, validated, and not what the bars show.
+    start_xvfb
+    start_wm
+    write_settings 120 abc 300
+    open_dialog
+    # The window asks for a close box and neither a minimise nor a maximise
+    # button (Motif hints: functions, then decorations), and for one fixed
+    # size; the window manager then offers closing but no resizing or
+    # maximising. (This one still offers minimising to every window.)
+    read -r _ functions decorations _ < <(xprop -id "$WIN" _MOTIF_WM_HINTS |
+      sed 's/.*= //; s/,//g')
+    ((functions & 32)) || fail "no close function in the Motif hints: $functions"
+    ((!(functions & (8 | 16)))) || fail "minimise or maximise function: $functions"
+    ((!(decorations & (32 | 64)))) || fail "minimise or maximise button: $decorations"
+    hints=$(xprop -id "$WIN" WM_NORMAL_HINTS)
+    [[ $hints == *"minimum size: 312 by 283"* && $hints == *"maximum size: 312 by 283"* ]] ||
+      fail "size hints: $hints"
+    actions=$(xprop -id "$WIN" _NET_WM_ALLOWED_ACTIONS)
+    [[ $actions == *_NET_WM_ACTION_CLOSE* ]] || fail "no close action: $actions"
+    for no in RESIZE MAXIMIZE_HORZ MAXIMIZE_VERT; do
+      [[ $actions != *_NET_WM_ACTION_$no* ]] || fail "$no allowed: $actions"
+    done
+    type_into "${TEXT1[@]}" 150
+    type_into "${TEXT2[@]}" 30
+    click "${RESTORE[@]}"
+    wmctrl -i -c "$WIN"
+    expect_exit 0
+    expect_stored 120 10 128
+    ;;
+
+  escape)
+    # Neither Escape nor Enter closes the dialog or saves.
+    start_xvfb
+    open_dialog
+    xdotool key Escape Return
+    click "${TEXT1[@]}"
+    xdotool key Escape Return KP_Enter
+    sleep 0.3
+    still_running "$PID" || fail "the dialog ended"
+    [[ -n $(xdotool search --onlyvisible --name "^$CAPTION\$" 2>/dev/null) ]] || fail "the dialog is gone"
+    [[ ! -e $SETTINGS_FILE ]] || fail "settings were saved"
+    click "${CANCEL[@]}"
+    expect_exit 0
+    ;;
+
+  save_fails)
+    # The settings folder cannot be created under a regular file: Set and the
+    # close box both report the file on one line and end with a failure.
+    start_xvfb
+    start_wm
+    touch "$T_WORK/plain"
+    export XDG_CONFIG_HOME=$T_WORK/plain/config
+    SETTINGS_FILE=$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini
+    for how in set close; do
+      open_dialog
+      if [[ $how == set ]]; then click "${SET[@]}"; else wmctrl -i -c "$WIN"; fi
+      wait_exit "$PID" 5 || fail "$how: the program did not end"
+      [[ $EXIT_STATUS -ne 0 ]] || fail "$how: a failed save ended with status 0"
+      [[ $(wc -l <"$T_WORK/stderr") -eq 1 ]] || fail "$how: stderr: $(cat "$T_WORK/stderr")"
+      grep -qF "$SETTINGS_FILE" "$T_WORK/stderr" || fail "$how: stderr: $(cat "$T_WORK/stderr")"
+    done
+    ;;
+
+  *)
+    fail "unknown case $CASE"
+    ;;
+esac
+echo "ok $CASE"
