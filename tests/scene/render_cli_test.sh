@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# vemu-render as a user runs it: refused arguments end with one line on
+# standard error, nothing on standard output and status 2; the same arguments
+# give the same trace bytes; --png writes a picture of the asked size.
+set -euo pipefail
+render=$1
+work=$(mktemp -d /tmp/vemu-render-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+refused() {
+  local status=0
+  "$render" "$@" >"$work/out" 2>"$work/err" || status=$?
+  [[ $status -eq 2 ]] || fail "'$*' gave status $status, not 2"
+  [[ ! -s $work/out ]] || fail "'$*' wrote to standard output"
+  [[ $(wc -l <"$work/err") -eq 1 ]] || fail "'$*' did not give one line: $(cat "$work/err")"
+  grep -q '^vemu-render: ' "$work/err" || fail "'$*': $(cat "$work/err")"
+}
+
+refused
+refused --size 640x360 --frames 10
+refused --size 640x360 --frames 10 --trace --drops 300
+refused --size 640x360 --frames 10 --trace --fineness abc
+refused --size 640 --frames 10 --trace
+refused --size 640x360 --frames -1 --trace
+refused --size 640x360 --frames 10 --trace --png "$work/a.png"
+refused --bogus
+
+"$render" --size 640x360 --frames 60 --drops 120.5 --trace >"$work/t1"
+"$render" --size 640x360 --frames 60 --drops 120.5 --trace >"$work/t2"
+cmp -s "$work/t1" "$work/t2" || fail "two runs gave different traces"
+[[ $(head -n1 "$work/t1") == "frame 1" ]] || fail "trace does not start with frame 1"
+[[ $(grep -c '^frame ' "$work/t1") -eq 60 ]] || fail "not 60 frame records"
+# The trace is the same whatever locale the tool runs in.
+LC_ALL=C.UTF-8 "$render" --size 640x360 --frames 60 --drops 120.5 --trace >"$work/t3"
+cmp -s "$work/t1" "$work/t3" || fail "the locale changed the trace"
+
+if "$render" --size 320x180 --frames 40 --png "$work/frame.png" 2>"$work/err"; then
+  [[ $(identify -format '%w %h' "$work/frame.png") == "320 180" ]] || fail "PNG has the wrong size"
+  # Black with blue-green streaks: red is 0 everywhere and some pixels are lit.
+  [[ $(convert "$work/frame.png" -channel R -separate -format '%[fx:maxima]' info:) == 0 ]] ||
+    fail "a pixel has red in it"
+  [[ $(convert "$work/frame.png" -channel B -separate -format '%[fx:maxima>0]' info:) == 1 ]] ||
+    fail "the picture is all black"
+elif grep -q 'not available in this build' "$work/err"; then
+  echo "PNG output not built; skipped"
+else
+  fail "--png failed: $(cat "$work/err")"
+fi
+echo PASS

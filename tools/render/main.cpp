@@ -1,0 +1,73 @@
+// vemu-render: the saver's animation without a window, as a trace of every
+// drawing operation and random number, or as a PNG of the last frame.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "render.h"
+#include "render_options.h"
+#include "trace.h"
+#include "window/surface.h"
+
+#ifdef VEMU_RENDER_PNG
+#include "png_output.h"
+#endif
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int run_png(const vemu::RenderOptions& options) {
+#ifdef VEMU_RENDER_PNG
+  vemu::Surface surface(options.width, options.height);
+  vemu::Pcg32Random rnd;
+  vemu::render_frames(options, surface, rnd, nullptr);
+  const std::string error = vemu::save_png(surface, options.png_file);
+  if (!error.empty()) {
+    std::fprintf(stderr, "vemu-render: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+#else
+  (void)options;
+  std::fputs("vemu-render: --png is not available in this build (built without Qt)\n", stderr);
+  return kUsageError;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  const vemu::ParsedRenderArgs parsed = vemu::parse_render_args(args);
+  switch (parsed.kind) {
+    case vemu::ParsedRenderArgs::Kind::help:
+      std::printf("%.*s\n", static_cast<int>(vemu::kRenderUsage.size()), vemu::kRenderUsage.data());
+      return 0;
+    case vemu::ParsedRenderArgs::Kind::error:
+      std::fprintf(stderr, "%s\n", parsed.error.c_str());
+      return kUsageError;
+    case vemu::ParsedRenderArgs::Kind::run:
+      break;
+  }
+
+  if (parsed.options.output == vemu::RenderOptions::Output::png) return run_png(parsed.options);
+
+#ifdef _WIN32
+  // The same bytes as everywhere else: no line feed turns into CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  vemu::TraceLog log(stdout);
+  vemu::render_trace(parsed.options, log);
+  if (!log.flush()) {
+    std::fputs("vemu-render: cannot write the trace to standard output\n", stderr);
+    return 1;
+  }
+  return 0;
+}
