@@ -95,3 +95,69 @@ still_running() {
 screenshot() {
   import -window root "$1"
 }
+
+# start_wm: a small window manager (openbox) on the current display, for the
+# behaviour that only shows with one; returns once it manages the screen.
+start_wm() {
+  start_bg openbox --sm-disable --config-file /dev/null >"$T_WORK/wm.log" 2>&1
+  local _
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  fail "the window manager did not start: $(cat "$T_WORK/wm.log")"
+}
+
+# watch_windows: records from now on every window created or mapped on the
+# display; windows_seen prints how many were.
+watch_windows() {
+  xev -root -event substructure >"$T_WORK/xev.log" 2>&1 &
+  T_PIDS+=($!)
+  local _
+  for _ in $(seq 40); do
+    [[ -s $T_WORK/xev.log ]] && break
+    sleep 0.05
+  done
+  sleep 0.2
+}
+windows_seen() {
+  grep -c -E '^(CreateNotify|MapNotify)' "$T_WORK/xev.log" || true
+}
+
+# screen_size: the X screen's size as WxH.
+screen_size() {
+  xwininfo -root | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'
+}
+
+# window_geometry ID: a window's position and size as WxH+X+Y.
+window_geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ {x=$NF} /Absolute upper-left Y:/ {y=$NF}
+    /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}'
+}
+
+# brightest FILE: the largest channel value anywhere in an image (0 when black).
+brightest() {
+  convert "$1" -format '%[fx:int(255*max(maxima.r,max(maxima.g,maxima.b)))]' info:
+}
+
+# start_saver [ARGS...]: the saver under test ($VEMU) in the background;
+# waits for its window and puts the id in SAVER_WINDOW, the pid in SAVER_PID.
+start_saver() {
+  start_bg "$VEMU" "$@"
+  SAVER_PID=$BG_PID
+  SAVER_WINDOW=$(wait_window Form1 10) || fail "no Form1 window appeared"
+}
+
+# expect_saver_kept WHAT: the saver started last is still running a moment
+# after WHAT happened.
+expect_saver_kept() {
+  sleep 0.5
+  still_running "$SAVER_PID" || fail "$1 ended the saver"
+}
+
+# expect_saver_ended WHAT: the saver started last has ended, with status 0.
+expect_saver_ended() {
+  wait_exit "$SAVER_PID" 2 || fail "$1 did not end the saver"
+  [[ $EXIT_STATUS -eq 0 ]] || fail "$1 ended the saver with status $EXIT_STATUS"
+}

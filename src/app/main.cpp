@@ -1,0 +1,57 @@
+#include <unistd.h>
+#include <QApplication>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "app/instance_lock.h"
+#include "app/mode.h"
+#include "settings/ini_store.h"
+#include "settings/scene_params.h"
+#include "settings/settings.h"
+#include "window/form1.h"
+
+namespace {
+
+// Saver mode. Returns only if the window is closed from outside; otherwise
+// the process ends from Form1's input handlers.
+int run_saver(int argc, char** argv) {
+  // Held for the whole life of the process; the kernel lets go of it however
+  // the process ends.
+  const uid_t uid = ::getuid();
+  const vemu::InstanceLock lock(vemu::instance_lock_dir(std::getenv("XDG_RUNTIME_DIR"), uid), uid);
+  if (lock.state() == vemu::InstanceLock::State::held) return 0;
+  if (lock.state() == vemu::InstanceLock::State::unavailable) {
+    // Better two savers than none: the check is a courtesy, not a guard.
+    std::fprintf(stderr, "vemu: %s; not checking for another saver\n", lock.reason().c_str());
+  }
+
+  QApplication app(argc, argv);
+  vemu::IniStore store;
+  const vemu::SceneParams params = vemu::read_scene_params(store);
+  (void)params;
+
+  vemu::Form1 form1;
+  form1.show_saver();
+  // The scene is prepared from `params` and the frame loop `draw` runs here.
+  // Until it does, the black window handles events until input ends it.
+  return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<const char* const> args_after_name(
+      argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  switch (vemu::mode_of(vemu::argument_text(args_after_name))) {
+    case vemu::Mode::configure:
+      // The settings dialog Form2 is shown here; the saver window never is.
+      return 0;
+    case vemu::Mode::preview:
+      return 0;
+    case vemu::Mode::saver:
+      return run_saver(argc, argv);
+  }
+  return 0;
+}

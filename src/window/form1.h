@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "window/surface.h"
+
+namespace vemu {
+
+// The saver window: frameless, full screen, above other windows, kept out of
+// the task bar, black, with an invisible pointer. It owns the backing image
+// (a Surface in device pixels) that the scene draws into, and shows it
+// whenever it repaints, so a frame is never seen half drawn and covering the
+// window loses nothing.
+//
+// Any key press and any mouse button end the program at once; moving the
+// mouse, releasing a key and the wheel do nothing.
+class Form1 final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Called on the first key press or mouse button; it must not return to the
+  // window (the default ends the process with status 0, running no further
+  // handler and saving nothing). Tests pass a recorder instead.
+  using EndProgram = std::function<void()>;
+
+  explicit Form1(EndProgram end_program = {});
+
+  // Shows the window full screen on its screen and handles events until it
+  // is exposed at that size, or until timeout_ms have passed, so that the
+  // first frame is drawn for the real size and not a passing one. Returns
+  // whether the full-screen size was reached.
+  bool show_saver(int timeout_ms = 3000);
+
+  // The backing image the scene draws into.
+  Surface& surface() { return m_surface; }
+  const Surface& surface() const { return m_surface; }
+
+  // The client height and half the client width in device pixels, set on
+  // every size change; 0 until the first one.
+  float screen_h() const { return m_screen_h; }
+  float center_x() const { return m_center_x; }
+
+  // The frame in the backing image is finished: show it at the next event
+  // processing.
+  void present() { update(); }
+
+ protected:
+  bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  bool at_full_screen_size() const;
+  void end_program();
+
+  EndProgram m_end_program;
+  Surface m_surface;
+  float m_screen_h = 0;
+  float m_center_x = 0;
+};
+
+}  // namespace vemu
