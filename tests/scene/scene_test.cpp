@@ -511,3 +511,114 @@ TEST(Ripples, SlotFiftyIsNeverUsedAtOddCount101) {
 
 }  // namespace
 }  // namespace vemu
+
+namespace vemu {
+namespace {
+
+// ---------------------------------------------------------------------------
+// The precision and grouping of both passes, over many drops and ripples from
+// the saver's generator, against the formulas written out here. Each check
+// also counts how often other arithmetic would have given other numbers, so
+// that the data is known to tell them apart.
+
+class PassArithmetic : public ::testing::TestWithParam<WindowMeasures> {};
+
+TEST_P(PassArithmetic, DropPassIsSinglePrecisionInItsGrouping) {
+  const WindowMeasures m = GetParam();
+  Pcg32Random rnd;
+  Scene scene(rnd);
+  scene.prepare(params(200, 10, 200));
+  int other_grouping_differs = 0;
+  std::size_t checked = 0;
+  for (int f = 0; f < 300; ++f) {
+    scene.seting();
+    const auto drops = scene.drop_tbl();
+    RecordingCanvas canvas;
+    scene.drop_pass(canvas, m);
+    const auto streaks = canvas.of(Kind::line_by);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 200; ++i) {
+      const DropSlot& d = drops[i];
+      if (d.h == kDropFree) continue;
+      ASSERT_LT(n, streaks.size());
+      const DrawOp& s = streaks[n++];
+      const float x = (m.screen_h * d.x) / d.z + m.center_x;
+      const float y = (m.screen_h * d.h) / d.z + m.screen_h / 2.0f;
+      const float dy = (m.screen_h * 2.0f) / d.z;
+      ASSERT_EQ(s.a, x) << i;
+      ASSERT_EQ(s.b, y) << i;
+      ASSERT_EQ(s.c, 0.0f);
+      ASSERT_EQ(s.d, dy) << i;
+      ASSERT_EQ(s.colour, scene.depth_color(d.z));
+      const float other_y = m.screen_h * (d.h / d.z) + m.screen_h / 2.0f;
+      const auto wide_y = static_cast<float>(static_cast<double>(m.screen_h) * d.h / d.z +
+                                             static_cast<double>(m.screen_h) / 2);
+      other_grouping_differs += (other_y != y || wide_y != y) ? 1 : 0;
+      ++checked;
+    }
+    ASSERT_EQ(n, streaks.size());
+  }
+  EXPECT_GT(checked, 1000u);
+  EXPECT_GT(other_grouping_differs, 10);
+}
+
+TEST_P(PassArithmetic, RipplePassIsDoublePrecisionInItsGrouping) {
+  const WindowMeasures m = GetParam();
+  Pcg32Random rnd;
+  Scene scene(rnd);
+  scene.prepare(params(200, 7, 200));
+  const double h = m.screen_h;
+  const double cx = m.center_x;
+  int other_grouping_differs = 0;
+  std::size_t checked = 0;
+  for (int f = 0; f < 300; ++f) {
+    scene.seting();
+    RecordingCanvas drops;
+    scene.drop_pass(drops, m);
+    const auto ripples = scene.ripple_tbl();
+    RecordingCanvas canvas;
+    scene.ripple_pass(canvas, m);
+    std::size_t op = 0;
+    for (std::size_t i = 0; i < 100; ++i) {
+      const RippleSlot& rp = ripples[i];
+      if (rp.life <= 0) continue;
+      const double r = rp.r + rp.life / 10.0;
+      auto point = [&](std::size_t k) {
+        const double xk = rp.x + r * scene.cos_tbl()[k];
+        const double zk = rp.z + r * scene.sin_tbl()[k];
+        const double X = h * (xk / zk) + cx;
+        // In double the grouping hardly ever shows once the point is cut to
+        // single precision; single-precision arithmetic would show.
+        const float single =
+            m.screen_h * (static_cast<float>(xk) / static_cast<float>(zk)) + m.center_x;
+        other_grouping_differs += single != static_cast<float>(X) ? 1 : 0;
+        return std::pair<float, float>{static_cast<float>(X),
+                                       static_cast<float>(h * (5 / zk) + h / 2)};
+      };
+      const Rgb c = scene.depth_color(rp.z + r * scene.sin_tbl()[7]);
+      ASSERT_LT(op + 7, canvas.ops.size());
+      const DrawOp& first = canvas.ops[op++];
+      ASSERT_EQ(first.kind, Kind::line);
+      ASSERT_EQ(std::pair(first.a, first.b), point(6));
+      ASSERT_EQ(std::pair(first.c, first.d), point(7));
+      ASSERT_EQ(first.colour, c);
+      for (std::size_t k = 7; k-- > 0;) {
+        const DrawOp& next = canvas.ops[op++];
+        ASSERT_EQ(next.kind, Kind::line_to);
+        ASSERT_EQ(std::pair(next.a, next.b), point(k)) << k;
+        ASSERT_EQ(next.colour, c);
+      }
+      ++checked;
+    }
+    ASSERT_EQ(op, canvas.ops.size());
+  }
+  EXPECT_GT(checked, 1000u);
+  EXPECT_GT(other_grouping_differs, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PassArithmetic,
+                         ::testing::Values(WindowMeasures{768.0f, 683.0f},
+                                           WindowMeasures{599.0f, 400.5f}));
+
+}  // namespace
+}  // namespace vemu
