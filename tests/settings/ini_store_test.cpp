@@ -1,0 +1,292 @@
+// The settings file on disk, each test in its own XDG_CONFIG_HOME. No
+// QCoreApplication is created anywhere in this program: the store must work
+// without one, as it does in the saver before any window exists.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "settings/ini_store.h"
+#include "settings/settings.h"
+
+namespace vemu {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Sets an environment variable for the life of the object, then puts back
+// what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (m_old) {
+      setenv(m_name, m_old->c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+class IniStoreTest : public testing::Test {
+ protected:
+  IniStoreTest()
+      : m_root(make_root()),
+        m_config_env("XDG_CONFIG_HOME", (m_root / "config").c_str()),
+        m_home_env("HOME", (m_root / "home").c_str()) {}
+  ~IniStoreTest() override { fs::remove_all(m_root); }
+
+  static fs::path make_root() {
+    std::string templ = (fs::temp_directory_path() / "vemu-ini-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return templ;
+  }
+
+  fs::path config() const { return m_root / "config"; }
+  fs::path settings_file() const { return config() / "Kalodrin" / "Kalodrin.ini"; }
+
+  fs::path m_root;
+  ScopedEnv m_config_env;
+  ScopedEnv m_home_env;
+};
+
+TEST_F(IniStoreTest, FileFollowsTheXdgRules) {
+  EXPECT_EQ(IniStore().file_path(), settings_file().string());
+  {
+    ScopedEnv trailing("XDG_CONFIG_HOME", (config().string() + "/").c_str());
+    EXPECT_EQ(IniStore().file_path(), settings_file().string());
+  }
+  // Unset, empty and relative values are all ignored in favour of ~/.config.
+  const std::string home_file = (m_root / "home/.config/Kalodrin/Kalodrin.ini").string();
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/config"}) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", value);
+    EXPECT_EQ(IniStore().file_path(), home_file) << (value ? value : "(unset)");
+  }
+}
+
+TEST_F(IniStoreTest, WriterRoundTripsThroughTheFile) {
+  {
+    IniStore store;
+    EXPECT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  }
+  EXPECT_EQ(read_bytes(settings_file()), "[Color]\nCo=200\n\n[Object]\nObject=120\nPer=5\n");
+  // The temporary file and the lock are gone: only the settings file is left.
+  EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status(settings_file()).permissions(), fs::perms(0666 & ~mask));
+
+  IniStore again;
+  const SceneParams p = read_scene_params(again);
+  EXPECT_EQ(p.obj_count, 120);
+  EXPECT_EQ(p.per_count, 5);
+  EXPECT_EQ(p.co_level, 200);
+  EXPECT_EQ(read_dialog_values(again, "."), (DialogValues{120, 5, 200}));
+}
+
+TEST_F(IniStoreTest, CommitReplacesTheFileAndKeepsForeignKeys) {
+  write_bytes(settings_file(),
+              "[Object]\nObject=60\n\n[Other]\nNote=kept by hand\n\n[Color]\nCo=70\n");
+  fs::permissions(settings_file(), fs::perms(0600));
+  struct stat before {};
+  ASSERT_EQ(stat(settings_file().c_str(), &before), 0);
+
+  IniStore store;
+  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+
+  // A new file took the old one's place (written aside, then renamed), so a
+  // reader never sees half a file.
+  struct stat after {};
+  ASSERT_EQ(stat(settings_file().c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0600u) << "a private file must stay private";
+  IniStore again;
+  EXPECT_EQ(again.get(kAppName, "Other", "Note", "0"), "kept by hand");
+  EXPECT_EQ(again.get(kAppName, "Object", "Object", "0"), "120");
+  EXPECT_EQ(again.get(kAppName, "Color", "Co", "0"), "200");
+}
+
+TEST_F(IniStoreTest, CommitWritesThroughASymbolicLink) {
+  // Settings kept with other dotfiles and linked into place.
+  write_bytes(m_root / "dotfiles/Kalodrin.ini", "[Color]\nCo=70\n");
+  fs::create_directories(settings_file().parent_path());
+  fs::create_symlink(m_root / "dotfiles/Kalodrin.ini", settings_file());
+
+  IniStore store;
+  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  EXPECT_TRUE(fs::is_symlink(settings_file()));
+  EXPECT_EQ(read_bytes(m_root / "dotfiles/Kalodrin.ini"),
+            "[Color]\nCo=200\n\n[Object]\nObject=120\nPer=5\n");
+  EXPECT_EQ(names_in(m_root / "dotfiles"), std::set<std::string>{"Kalodrin.ini"});
+}
+
+TEST_F(IniStoreTest, ReadsHandEditedValues) {
+  write_bytes(settings_file(),
+              "; edited by hand\n[Object]\nObject = 49.6 \nPer=12abc\n[Color]\nCo=255\n");
+  IniStore store;
+  const SceneParams p = read_scene_params(store);
+  EXPECT_EQ(p.obj_count, 100);
+  EXPECT_EQ(p.per_count, 12);
+  EXPECT_EQ(p.co_level, 255);
+  EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{50, 10, 255}));
+}
+
+TEST_F(IniStoreTest, GetGivesTextEvenWhereQSettingsSeesAList) {
+  write_bytes(settings_file(),
+              "[Object]\nObject=49,6\nPer=\"1, 2\"\n[Color]\nCo=1, 2 ,3\nEmpty=\n");
+  IniStore store;
+  EXPECT_EQ(store.get(kAppName, "Object", "Object", "0"), "49,6");
+  EXPECT_EQ(store.get(kAppName, "Object", "Per", "0"), "1, 2");
+  EXPECT_EQ(store.get(kAppName, "Color", "Co", "0"), "1,2,3");
+  EXPECT_EQ(store.get(kAppName, "Color", "Empty", "0"), "");
+  EXPECT_EQ(store.get(kAppName, "Color", "Absent", "0"), "0");
+  EXPECT_EQ(store.get("Other", "Object", "Object", "0"), "0");
+  EXPECT_EQ(read_dialog_values(store, ",").obj, 50);
+}
+
+TEST_F(IniStoreTest, NothingButACommitCreatesTheFile) {
+  {
+    IniStore store;
+    EXPECT_EQ(read_scene_params(store).obj_count, 100);
+    EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{100, 10, 128}));
+    store.save(kAppName, "Object", "Object", "120");
+    EXPECT_EQ(store.get(kAppName, "Object", "Object", "0"), "120");
+    EXPECT_EQ(store.commit(), "") << "nothing to do is no failure";
+    // The store is dropped with a save that was never committed.
+    store.save(kAppName, "Object", "Per", "5");
+  }
+  EXPECT_TRUE(fs::exists(settings_file()));
+  EXPECT_EQ(read_bytes(settings_file()), "[Object]\nObject=120\n");
+
+  fs::remove_all(config());
+  {
+    IniStore store;
+    read_scene_params(store);
+    store.save(kAppName, "Object", "Object", "120");
+  }
+  EXPECT_FALSE(fs::exists(config())) << "a read or an uncommitted save created " << config();
+}
+
+TEST_F(IniStoreTest, FailedSaveWhereNoFolderCanBeMadeIsReported) {
+  // Root may write anywhere, but nobody can make a folder below a file.
+  write_bytes(m_root / "plain", "not a folder");
+  ScopedEnv xdg("XDG_CONFIG_HOME", (m_root / "plain" / "config").c_str());
+  IniStore store;
+  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  EXPECT_NE(error.find(store.file_path()), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(read_bytes(m_root / "plain"), "not a folder");
+  EXPECT_EQ(names_in(m_root), std::set<std::string>{"plain"});
+}
+
+// A write that fails part-way, as on a full disk: the process may not grow a
+// file beyond a given size (RLIMIT_FSIZE; a write past it is cut short, the
+// next fails with EFBIG). Root cannot step around this as it can around file
+// permissions.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = m_old;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_old_handler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit m_old{};
+  void (*m_old_handler)(int);
+};
+
+enum class CutAt {
+  // Below the old file's size: copying the old file aside already fails.
+  copy_of_old_file,
+  // Between the old file's size and the new one's: QSettings's own write is
+  // cut short. QSettings does not notice that and would rename the truncated
+  // file over the old one; the store's check of the written file must.
+  new_file,
+};
+
+class FailedWrite : public IniStoreTest, public testing::WithParamInterface<CutAt> {};
+
+TEST_P(FailedWrite, IsReportedAndTheOldFileStaysByteIdentical) {
+  // A comment and CR LF line ends that a rewrite would not keep, and no
+  // values of ours yet, so the new file is longer than the old one.
+  const std::string old_bytes = "; my notes\r\n[Notes]\r\nText=" + std::string(300, 'x') + "\r\n";
+
+  // How long the new file would be, measured on a copy without a limit.
+  std::size_t new_size = 0;
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", (m_root / "measure").c_str());
+    write_bytes(m_root / "measure/Kalodrin/Kalodrin.ini", old_bytes);
+    IniStore store;
+    ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+    new_size = fs::file_size(m_root / "measure/Kalodrin/Kalodrin.ini");
+  }
+  ASSERT_GT(new_size, old_bytes.size() + 20);
+  const rlim_t limit = GetParam() == CutAt::copy_of_old_file ? old_bytes.size() / 2
+                                                             : (old_bytes.size() + new_size) / 2;
+
+  write_bytes(settings_file(), old_bytes);
+  std::string error;
+  {
+    IniStore store;
+    FileSizeLimit cut(limit);
+    error = write_dialog_values(store, DialogValues{120, 5, 200});
+  }
+  EXPECT_NE(error.find(settings_file().string()), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(read_bytes(settings_file()), old_bytes);
+  EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"})
+      << "a temporary file or a lock was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cut, FailedWrite,
+                         testing::Values(CutAt::copy_of_old_file, CutAt::new_file));
+
+}  // namespace
+}  // namespace vemu
