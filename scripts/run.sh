@@ -11,25 +11,43 @@ if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
   exec "$build_dir/vemu" "$@"
 fi
 
-shot=$PWD/$build_dir/screenshot.png
+mkdir -p "$build_dir"
+shot=$(cd "$build_dir" && pwd)/screenshot.png
 work=$(mktemp -d)
 cleanup() {
-  [[ -n ${saver:-} ]] && kill "$saver" 2>/dev/null || true
-  [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true
+  if [[ -n ${saver:-} ]]; then kill -9 "$saver" 2>/dev/null || true; fi
+  if [[ -n ${xvfb:-} ]]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+if [[ ! -s $work/display ]]; then
+  echo "The virtual X server did not start: $(cat "$work/xvfb.log")" >&2
+  exit 1
+fi
 export DISPLAY=:$(head -n1 "$work/display")
 export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=${XDG_CONFIG_HOME:-$HOME/.config}
 "$build_dir/vemu" "$@" &
 saver=$!
 sleep 4
+if ! kill -0 "$saver" 2>/dev/null; then
+  status=0
+  wait "$saver" || status=$?
+  saver=
+  echo "Vemu ended by itself (status $status) before the screenshot; nothing to show." >&2
+  exit 1
+fi
 import -window root "$shot"
+# A key press ends the saver, as it would for a user.
 xdotool key --clearmodifiers space 2>/dev/null || true
-wait "$saver" 2>/dev/null || true
-saver=
+for _ in $(seq 40); do kill -0 "$saver" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$saver" 2>/dev/null; then
+  echo "Vemu did not end on a key press; stopped it." >&2
+else
+  wait "$saver" 2>/dev/null || true
+  saver=
+fi
 echo "No display here, so Vemu ran for 4 seconds in a virtual X server."
 echo "Screenshot: $shot"
