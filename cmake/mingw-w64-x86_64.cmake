@@ -22,3 +22,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests that ctest runs on this machine go through Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# Sources are UTF-8, and so are the narrow strings in the program; wide
+# strings are UTF-16 as the system wants them.
+set(CMAKE_CXX_FLAGS_INIT "-finput-charset=UTF-8 -fexec-charset=UTF-8")
