@@ -7,10 +7,15 @@
 
 #include "app/instance_lock.h"
 #include "app/mode.h"
+#include "scene/frame_loop.h"
+#include "scene/random.h"
+#include "scene/scene.h"
+#include "scene/system_tick.h"
 #include "settings/ini_store.h"
 #include "settings/scene_params.h"
 #include "settings/settings.h"
 #include "window/form1.h"
+#include "window/qt_event_pump.h"
 
 namespace {
 
@@ -30,13 +35,18 @@ int run_saver(int argc, char** argv) {
   QApplication app(argc, argv);
   vemu::IniStore store;
   const vemu::SceneParams params = vemu::read_scene_params(store);
-  (void)params;
+
+  // The generator is never seeded: every run shows the same drops.
+  vemu::Pcg32Random random;
+  vemu::Scene scene(random);
+  scene.prepare(params);
 
   vemu::Form1 form1;
   form1.show_saver();
-  // The scene is prepared from `params` and the frame loop `draw` runs here.
-  // Until it does, the black window handles events until input ends it.
-  return app.exec();
+  vemu::QtEventPump pump(form1);
+  vemu::SystemTickSource clock;
+  vemu::draw(scene, form1.surface(), pump, clock, pump);
+  return 0;
 }
 
 }  // namespace

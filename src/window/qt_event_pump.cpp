@@ -1,0 +1,40 @@
+#include "window/qt_event_pump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "window/form1.h"
+
+namespace vemu {
+
+EventPump::Status QtEventPump::process_pending() {
+  // The frame is complete in the backing image; the repaint this asks for
+  // happens in the event processing below, so no half-drawn frame is shown.
+  m_form.present();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return status();
+}
+
+EventPump::Status QtEventPump::wait_and_process(int timeout_ms) {
+  // The timer bounds the sleep: processEvents with WaitForMoreEvents returns
+  // once something (an X event, a repaint, or the timer) has been handled.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.start(timeout_ms);
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // Whatever else arrived meanwhile, without sleeping again.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return status();
+}
+
+WindowMeasures QtEventPump::measures() {
+  return {m_form.screen_h(), m_form.center_x()};
+}
+
+EventPump::Status QtEventPump::status() const {
+  return m_form.isVisible() ? Status::running : Status::ended;
+}
+
+}  // namespace vemu
