@@ -13,7 +13,10 @@ check_covers() {  # WHEN
   geometry=$(window_geometry "$SAVER_WINDOW")
   [[ $geometry == "$(screen_size)+0+0" ]] || fail "$1: window at $geometry on a $(screen_size) screen"
   screenshot "$T_WORK/shot.png"
-  [[ $(brightest "$T_WORK/shot.png") -eq 0 ]] || fail "$1: the screen is not black"
+  # Black apart from the animation, which is blue and green only: any red
+  # would be something else showing through.
+  [[ $(convert "$T_WORK/shot.png" -channel R -separate -format '%[fx:int(255*maxima)]' info:) -eq 0 ]] ||
+    fail "$1: the screen is not black"
   xprop -id "$SAVER_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
     fail "$1: not in the full-screen state"
   xprop -id "$SAVER_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
