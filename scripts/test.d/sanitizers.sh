@@ -22,7 +22,10 @@ cmake --build "$build_dir" --parallel
 
 # A report is an error: abort (no core file) with a non-zero status, and print
 # UBSan's stack so the report says where.
-export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:disable_coredump=1:strict_string_checks=1
+# No strict_string_checks: with it, strndup on a buffer that is not
+# NUL-terminated (libxkbcommon does so while Qt connects to X) is reported as an
+# overflow, and the saver could not start in the process tests.
+export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:disable_coredump=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/test.d/lsan.supp:print_suppressions=0
 
