@@ -165,22 +165,27 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
   }
 
   // At step i the minor offset is m(i) = floor((2ik + n) / 2n). Keep the steps
-  // whose major coordinate is inside and whose m(i) puts the minor one inside.
+  // whose major coordinate is inside and whose m(i) puts the minor one inside;
+  // a line with both ends inside (the usual case) keeps them all.
   std::int64_t lo = 0;
-  std::int64_t hi = 0;
-  major_range(a0, sa, a_extent, lo, hi);
-  std::int64_t m_lo = 0;
-  std::int64_t m_hi = 0;
-  major_range(b0, sb, b_extent, m_lo, m_hi);
-  lo = std::max<std::int64_t>(lo, 0);
-  hi = std::min(hi, n);
-  if (k == 0) {
-    if (m_lo > 0 || m_hi < 0) return;
-  } else {
-    lo = std::max(lo, ceil_div(2 * n * m_lo - n, 2 * k));
-    hi = std::min(hi, floor_div(2 * n * (m_hi + 1) - n - 1, 2 * k));
+  std::int64_t hi = n;
+  const bool inside =
+      px1 >= 0 && px1 < w && py1 >= 0 && py1 < h && px2 >= 0 && px2 < w && py2 >= 0 && py2 < h;
+  if (!inside) {
+    major_range(a0, sa, a_extent, lo, hi);
+    std::int64_t m_lo = 0;
+    std::int64_t m_hi = 0;
+    major_range(b0, sb, b_extent, m_lo, m_hi);
+    lo = std::max<std::int64_t>(lo, 0);
+    hi = std::min(hi, n);
+    if (k == 0) {
+      if (m_lo > 0 || m_hi < 0) return;
+    } else {
+      lo = std::max(lo, ceil_div(2 * n * m_lo - n, 2 * k));
+      hi = std::min(hi, floor_div(2 * n * (m_hi + 1) - n - 1, 2 * k));
+    }
+    if (lo > hi) return;
   }
-  if (lo > hi) return;
 
   const std::int64_t num = 2 * lo * k + n;
   const std::int64_t m = num / (2 * n);
