@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <span>
 
+#include "app/host.h"
 #include "app/instance_lock.h"
 #include "app/mode.h"
+#include "app/run_in_host.h"
 #include "scene/frame_loop.h"
 #include "scene/random.h"
 #include "scene/scene.h"
@@ -60,8 +62,19 @@ int main(int argc, char** argv) {
       return 0;
     case vemu::Mode::preview:
       return 0;
-    case vemu::Mode::saver:
+    case vemu::Mode::saver: {
+      // Screen-saver hosts start the saver with a window of theirs to draw
+      // into; a window id that does not read is refused, never guessed.
+      const vemu::HostChoice host =
+          vemu::host_of(args_after_name, std::getenv("XSCREENSAVER_WINDOW"));
+      if (host.kind == vemu::HostChoice::Kind::refused) {
+        std::fprintf(stderr, "%s\n", host.message.c_str());
+        return vemu::kBadWindowIdStatus;
+      }
+      if (host.kind == vemu::HostChoice::Kind::window)
+        return vemu::run_in_host(argc, argv, host.window_id);
       return run_saver(argc, argv);
+    }
   }
   return 0;
 }

@@ -1,0 +1,166 @@
+#include "window/host_view.h"
+
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vemu {
+namespace {
+
+void end_quietly() {
+  std::_Exit(0);
+}
+
+}  // namespace
+
+std::unique_ptr<HostView> HostView::open(std::uint32_t host, std::string& error,
+                                         HostGone host_gone) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) {
+    error = "vemu: a host window needs an X display";
+    return nullptr;
+  }
+  xcb_connection_t* c = x11->connection();
+
+  // Size changes are watched from the start, before the first size is read,
+  // so that none falls between the two.
+  const std::uint32_t mask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  xcb_generic_error_t* failure =
+      xcb_request_check(c, xcb_change_window_attributes_checked(c, host, XCB_CW_EVENT_MASK, mask));
+  xcb_get_geometry_reply_t* geometry = nullptr;
+  if (failure == nullptr) geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, host), &failure);
+  std::free(failure);
+  if (geometry == nullptr) {
+    char text[80];
+    std::snprintf(text, sizeof text, "vemu: there is no window 0x%x to draw into", host);
+    error = text;
+    return nullptr;
+  }
+
+  std::unique_ptr<HostView> view(new HostView(c, host, host_gone ? host_gone : end_quietly));
+  view->follow_host(geometry->width, geometry->height);
+  std::free(geometry);
+  return view;
+}
+
+HostView::HostView(xcb_connection_t* connection, std::uint32_t host, HostGone host_gone)
+    : m_connection(connection), m_host(host), m_host_gone(host_gone) {
+  setTitle(QStringLiteral("vemu"));
+  // The host owns the keyboard and the pointer: clicks fall through to its
+  // window and the focus stays where the host put it.
+  setFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+  m_host_window = QWindow::fromWinId(host);
+  setParent(m_host_window);
+  qApp->installNativeEventFilter(this);
+}
+
+HostView::~HostView() {
+  qApp->removeNativeEventFilter(this);
+  // The view goes first, so that it is never left with a deleted parent.
+  setParent(nullptr);
+  destroy();
+  delete m_host_window;
+}
+
+bool HostView::show_in_host(int timeout_ms) {
+  show();
+  if (isExposed()) return true;
+  QDeadlineTimer deadline(timeout_ms);
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (isExposed() || deadline.hasExpired()) loop.quit();
+  });
+  poll.start();
+  loop.exec();
+  return isExposed();
+}
+
+void HostView::follow_host(int device_width, int device_height) {
+  m_screen_h = static_cast<float>(device_height);
+  m_center_x = static_cast<float>(device_width) / 2.0f;
+  if (device_width != m_surface.width() || device_height != m_surface.height())
+    m_surface.resize(device_width, device_height);
+
+  // The host's size is in device pixels; the view's geometry is logical.
+  // Rounding up keeps the view from falling a pixel short of the host's edge
+  // on a scaled screen; the host clips what lies beyond.
+  const double ratio = devicePixelRatio();
+  setGeometry(0, 0, static_cast<int>(std::ceil(device_width / ratio)),
+              static_cast<int>(std::ceil(device_height / ratio)));
+}
+
+bool HostView::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  switch (event->response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+      if (configure->window == m_host) follow_host(configure->width, configure->height);
+      break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+      if (destroyed->window == m_host) m_host_gone();
+      break;
+    }
+    default:
+      break;
+  }
+  // Qt still sees every event.
+  return false;
+}
+
+void HostView::paintEvent(QPaintEvent* e) {
+  QPainter painter(this);
+  if (m_surface.width() == 0 || m_surface.height() == 0) {
+    painter.fillRect(e->rect(), Qt::black);
+    return;
+  }
+  // Wraps the surface's memory: nothing is copied.
+  QImage image(reinterpret_cast<const uchar*>(m_surface.bits()), m_surface.width(),
+               m_surface.height(), static_cast<qsizetype>(m_surface.stride()) * 4,
+               QImage::Format_RGB32);
+  image.setDevicePixelRatio(devicePixelRatio());
+  const QRectF shown(QPointF(0, 0), image.deviceIndependentSize());
+  if (!shown.contains(QRectF(QPointF(0, 0), QSizeF(size()))))
+    painter.fillRect(e->rect(), Qt::black);
+  painter.drawImage(QPointF(0, 0), image);
+}
+
+EventPump::Status HostEventPump::process_pending() {
+  // The frame is complete in the backing image; the repaint this asks for
+  // happens in the event processing below, so no half-drawn frame is shown.
+  m_view.present();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return Status::running;
+}
+
+EventPump::Status HostEventPump::wait_and_process(int timeout_ms) {
+  // The timer bounds the sleep; an X event (a size change of the host) or a
+  // repaint wakes it sooner.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.start(timeout_ms);
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return Status::running;
+}
+
+WindowMeasures HostEventPump::measures() {
+  return {m_view.screen_h(), m_view.center_x()};
+}
+
+}  // namespace vemu

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QRasterWindow>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "scene/frame_clock.h"
+#include "scene/frame_loop.h"
+#include "window/surface.h"
+
+struct xcb_connection_t;
+
+namespace vemu {
+
+// The saver's view inside a screen-saver host's window (XScreenSaver,
+// xsecurelock, a settings preview). It is an X child window of the host that
+// fills it and follows its size, and it leaves everything else to the host:
+// input passes through it to the host's window, it never takes the focus,
+// never sets a pointer image and never ends the program on input. The host
+// ends the saver with SIGTERM.
+//
+// Like Form1 it owns the backing image (a Surface in device pixels) and shows
+// it one to one whenever it repaints.
+class HostView final : public QRasterWindow, public QAbstractNativeEventFilter {
+ public:
+  // Called when the host's window is destroyed; there is nothing left to draw
+  // into. The default ends the process with status 0.
+  using HostGone = void (*)();
+
+  // Opens the view inside window `host` of the X display the application
+  // uses. On failure (not an X display, no such window) returns nullptr and
+  // sets `error` to one line.
+  static std::unique_ptr<HostView> open(std::uint32_t host, std::string& error,
+                                        HostGone host_gone = nullptr);
+  ~HostView() override;
+
+  // Maps the view and handles events until it is exposed, or until
+  // timeout_ms have passed. Returns whether it was exposed.
+  bool show_in_host(int timeout_ms = 3000);
+
+  Surface& surface() { return m_surface; }
+  const Surface& surface() const { return m_surface; }
+
+  // The host's height and half its width in device pixels.
+  float screen_h() const { return m_screen_h; }
+  float center_x() const { return m_center_x; }
+
+  // The frame in the backing image is finished: show it at the next event
+  // processing.
+  void present() { update(); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  HostView(xcb_connection_t* connection, std::uint32_t host, HostGone host_gone);
+  void follow_host(int device_width, int device_height);
+
+  xcb_connection_t* m_connection;
+  std::uint32_t m_host;
+  HostGone m_host_gone;
+  QWindow* m_host_window = nullptr;  // Qt's handle on the foreign window
+  Surface m_surface;
+  float m_screen_h = 0;
+  float m_center_x = 0;
+};
+
+// The frame loop's door to Qt for a view in a host's window: it presents each
+// finished frame, delivers Qt's events between frames (the host's size
+// changes among them) and gives the loop the host's measures of each frame.
+// The host ends the saver, so the pump never reports an end itself.
+class HostEventPump final : public EventPump, public MeasureSource {
+ public:
+  explicit HostEventPump(HostView& view) : m_view(view) {}
+
+  Status process_pending() override;
+  Status wait_and_process(int timeout_ms) override;
+  WindowMeasures measures() override;
+
+ private:
+  HostView& m_view;
+};
+
+}  // namespace vemu
