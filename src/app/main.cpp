@@ -13,6 +13,7 @@
 #include "scene/random.h"
 #include "scene/scene.h"
 #include "scene/system_tick.h"
+#include "settings/form2.h"
 #include "settings/ini_store.h"
 #include "settings/scene_params.h"
 #include "settings/settings.h"
@@ -57,9 +58,17 @@ int main(int argc, char** argv) {
   const std::span<const char* const> args_after_name(
       argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   switch (vemu::mode_of(vemu::argument_text(args_after_name))) {
-    case vemu::Mode::configure:
-      // The settings dialog Form2 is shown here; the saver window never is.
-      return 0;
+    case vemu::Mode::configure: {
+      // The settings dialog, modal and with no owner window, even while a
+      // saver runs; the saver window is never shown. Set and Cancel end the
+      // program themselves, so the modal display returns only after the
+      // close box, and then the program ends.
+      QApplication app(argc, argv);
+      vemu::IniStore store;
+      vemu::Form2 form2(store, vemu::end_process);
+      form2.exec();
+      vemu::end_process(0);
+    }
     case vemu::Mode::preview:
       return 0;
     case vemu::Mode::saver: {

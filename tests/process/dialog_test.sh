@@ -63,18 +63,6 @@ expect_exit() {
   [[ $EXIT_STATUS -eq $1 ]] || fail "exit status $EXIT_STATUS, expected $1; stderr: $(cat "$T_WORK/stderr")"
 }
 
-# A small window manager, for the cases that need the close box: without one
-# nothing turns a close request into WM_DELETE_WINDOW for the client.
-start_wm() {
-  start_bg openbox --sm-disable
-  local _
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.05
-  done
-  fail "the window manager did not start"
-}
-
 case $CASE in
   opens)
     # Both spellings of the switch, with and without a window number after it,
@@ -221,6 +209,27 @@ case $CASE in
       [[ $(wc -l <"$T_WORK/stderr") -eq 1 ]] || fail "$how: stderr: $(cat "$T_WORK/stderr")"
       grep -qF "$SETTINGS_FILE" "$T_WORK/stderr" || fail "$how: stderr: $(cat "$T_WORK/stderr")"
     done
+    ;;
+
+  saver_after_set)
+    # What Set stores is what the next saver start shows: the brightness is
+    # the blue channel of the nearest things drawn and caps all the others.
+    start_xvfb
+    for co in 64 255; do
+      open_dialog
+      type_into "${TEXT3[@]}" $co
+      click "${SET[@]}"
+      expect_exit 0
+      expect_stored 100 10 $co
+      start_saver
+      sleep 1.5
+      screenshot "$T_WORK/saver-$co.png"
+      xdotool key a
+      expect_saver_ended "a key"
+      blue[co]=$(convert "$T_WORK/saver-$co.png" -channel B -separate -format '%[fx:int(255*maxima)]' info:)
+    done
+    ((blue[64] > 0 && blue[64] <= 64)) || fail "brightness 64 drew blue up to ${blue[64]}"
+    ((blue[255] > 128)) || fail "brightness 255 drew blue only up to ${blue[255]}"
     ;;
 
   *)
