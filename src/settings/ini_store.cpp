@@ -250,9 +250,18 @@ std::string IniStore::write_file(const std::vector<Pending>& pending) {
   if (auto why = check.create(target + ".check.XXXXXX", written); !why.empty()) return why;
   {
     QSettings settings(to_qt_path(check.path()), QSettings::IniFormat);
-    const QStringList keys = settings.allKeys();
-    bool same = keys.size() == expected.size();
-    for (const QString& key : keys) same = same && expected.value(key) == settings.value(key);
+    // QSettings does not give back everything it parsed from a hand-edited
+    // file exactly: a list may come back as a list of another type, and a
+    // key whose value it could not read at all may vanish. Neither held any
+    // of the user's text, so only the keys that held some are compared, and
+    // by their text; a write cut short still loses some of those.
+    bool same = true;
+    for (auto it = expected.cbegin(); same && it != expected.cend(); ++it) {
+      if (!it->isValid()) continue;
+      const QVariant now = settings.value(it.key());
+      same = now == *it || (it->canConvert<QStringList>() && now.canConvert<QStringList>() &&
+                            now.toStringList() == it->toStringList());
+    }
     if (!same) return "the new file came out incomplete (no space left on the device?)";
   }
 

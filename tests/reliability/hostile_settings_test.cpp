@@ -1,0 +1,400 @@
+// Settings files as people and other programs leave them: garbage, huge,
+// written in QSettings' own syntax, with odd case, duplicates and groups
+// written twice, unreadable, or not a file at all. Each is read through the
+// real settings file by the saver's reader, by the dialog's reader and by the
+// dialog itself (offscreen); then Set is pressed and the file must hold the
+// three new values and everything else the user had in it.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/form2.h"
+#include "settings/ini_store.h"
+#include "settings/settings.h"
+
+namespace vemu {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Values {
+  double obj, per, co;
+  friend bool operator==(const Values&, const Values&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Values& v) {
+  return os << v.obj << "/" << v.per << "/" << v.co;
+}
+
+constexpr Values kDefaults{100, 10, 128};
+
+// Every key of an INI file as QSettings reads it, with its value as text.
+// Opened on a copy, so that the file under test is never touched by it.
+std::map<std::string, std::string> keys_of(const fs::path& file) {
+  const fs::path copy = file.string() + ".inspect";
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  std::map<std::string, std::string> out;
+  {
+    QSettings s(QString::fromStdString(copy.string()), QSettings::IniFormat);
+    for (const QString& k : s.allKeys()) {
+      const QVariant v = s.value(k);
+      out[k.toStdString()] = v.typeId() == QMetaType::QStringList
+                                 ? v.toStringList().join(u'|').toStdString()
+                                 : v.toString().toStdString() + "#" + std::to_string(v.typeId());
+    }
+  }
+  fs::remove(copy);
+  return out;
+}
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The lines of one [section] of the raw file, wherever the section appears.
+std::vector<std::string> raw_lines_of(const std::string& text, const std::string& section) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') {
+      inside = line == "[" + section + "]";
+      continue;
+    }
+    if (inside && !line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+class HostileSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vemu-hostile.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    m_root = tmpl;
+    ::setenv("XDG_CONFIG_HOME", m_root.c_str(), 1);
+    m_file = m_root / "Kalodrin" / "Kalodrin.ini";
+    fs::create_directories(m_file.parent_path());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(m_file, fs::perms::owner_all, ec);
+    fs::remove_all(m_root, ec);
+  }
+
+  void write_file(const std::string& bytes) {
+    std::ofstream out(m_file, std::ios::binary);
+    out << bytes;
+  }
+
+  Values saver_reads() {
+    IniStore store;
+    const SceneParams p = read_scene_params(store);
+    return {p.obj_count, p.per_count, p.co_level};
+  }
+
+  Values dialog_reader_reads() {
+    IniStore store;
+    const DialogValues d = read_dialog_values(store, ".");
+    return {double(d.obj), double(d.per), double(d.co)};
+  }
+
+  // Opens the dialog on the file; what it shows is returned, and it stays
+  // open for press_set().
+  Values dialog_shows() {
+    m_store = std::make_unique<IniStore>();
+    m_form = std::make_unique<Form2>(*m_store, [this](int status) { m_ends.push_back(status); });
+    const Values bars{double(bar("HScroll1")->value()), double(bar("HScroll2")->value()),
+                      double(bar("HScroll3")->value())};
+    const Values texts{text("Text1")->text().toDouble(), text("Text2")->text().toDouble(),
+                       text("Text3")->text().toDouble()};
+    EXPECT_EQ(bars, texts) << "the text boxes do not follow the scroll bars";
+    return bars;
+  }
+
+  // Moves the scroll bars to 120, 5 and 200 and presses Set; returns the
+  // status the dialog ended the program with.
+  std::optional<int> press_set() {
+    bar("HScroll1")->setValue(120);
+    bar("HScroll2")->setValue(5);
+    bar("HScroll3")->setValue(200);
+    m_form->findChild<QPushButton*>("Command1")->click();
+    if (m_ends.empty()) return std::nullopt;
+    return m_ends.front();
+  }
+
+  // After a successful Set: the three values, once each, and every key the
+  // user had besides them, unchanged.
+  void expect_set_kept_everything(const std::map<std::string, std::string>& before,
+                                  bool other_keys_round_trip) {
+    std::map<std::string, std::string> expected = before;
+    expected["Object/Object"] = "120#10";
+    expected["Object/Per"] = "5#10";
+    expected["Color/Co"] = "200#10";
+    auto after = keys_of(m_file);
+    if (!other_keys_round_trip) {
+      const auto not_ours = [](const auto& kv) {
+        return kv.first != "Object/Object" && kv.first != "Object/Per" && kv.first != "Color/Co";
+      };
+      std::erase_if(expected, not_ours);
+      std::erase_if(after, not_ours);
+    }
+    EXPECT_EQ(after.size(), expected.size());
+    for (const auto& [k, v] : expected) {
+      auto it = after.find(k);
+      if (it == after.end()) {
+        ADD_FAILURE() << "key " << k << " was lost";
+      } else {
+        EXPECT_EQ(it->second, v) << "key " << k;
+      }
+    }
+    const std::string raw = read_bytes(m_file);
+    for (const char* section : {"Object", "Color"}) {
+      std::map<std::string, int> seen;
+      for (const auto& line : raw_lines_of(raw, section)) ++seen[line.substr(0, line.find('='))];
+      for (const auto& [key, n] : seen) EXPECT_EQ(n, 1) << "[" << section << "] " << key;
+    }
+    auto lines = raw_lines_of(raw, "Object");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Object=120"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Per=5"), 1);
+    lines = raw_lines_of(raw, "Color");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Co=200"), 1);
+    // The new values read back through both readers.
+    EXPECT_EQ(saver_reads(), (Values{120, 5, 200}));
+    EXPECT_EQ(dialog_reader_reads(), (Values{120, 5, 200}));
+  }
+
+  QScrollBar* bar(const char* name) { return m_form->findChild<QScrollBar*>(name); }
+  QLineEdit* text(const char* name) { return m_form->findChild<QLineEdit*>(name); }
+
+  fs::path m_root;
+  fs::path m_file;
+  std::unique_ptr<IniStore> m_store;
+  std::unique_ptr<Form2> m_form;
+  std::vector<int> m_ends;
+};
+
+// Random bytes, leaving out the given ones.
+std::string garbage(std::size_t size, unsigned seed, std::string_view left_out = "") {
+  std::mt19937 gen(seed);
+  std::string out;
+  while (out.size() < size) {
+    const char c = static_cast<char>(gen() & 0xff);
+    if (left_out.find(c) == std::string_view::npos) out += c;
+  }
+  return out;
+}
+
+std::string ten_megabytes_of_groups() {
+  std::string out;
+  for (int g = 0; out.size() < 10 * 1024 * 1024; ++g) {
+    out += "[group" + std::to_string(g) + "]\n";
+    for (int k = 0; k < 8; ++k) {
+      out += "key" + std::to_string(k) + "=value " + std::to_string(g * 8 + k) + " of the user\n";
+    }
+  }
+  return out + "[Object]\nObject=150\nPer=20\n[Color]\nCo=200\n";
+}
+
+// What the readers must give; nothing where the file is random bytes, whose
+// parts QSettings may take for keys, quotes or escapes: then only a value
+// within each setting's limits is required.
+struct Case {
+  const char* name;
+  std::string file;
+  std::optional<Values> saver;
+  std::optional<Values> dialog;
+  // Random bytes do not survive QSettings' own writer unchanged (a list
+  // comes back as a list of another type), so for them only the three values
+  // are checked after Set.
+  bool other_keys_round_trip = true;
+};
+
+const std::string kThree = "[Object]\nObject=150\nPer=20\n[Color]\nCo=200\n";
+
+std::vector<Case> cases() {
+  return {
+      {"binary_garbage", garbage(64 * 1024, 1), std::nullopt, std::nullopt, false},
+      {"binary_garbage_1mb", garbage(1024 * 1024, 4), std::nullopt, std::nullopt, false},
+      {"binary_garbage_with_the_values", garbage(4096, 5) + "\n" + kThree + garbage(4096, 6),
+       std::nullopt, std::nullopt, false},
+      // Without '=' no line of it is a key, and without '"' no quote runs on
+      // over the lines that follow: the values after it are found.
+      {"garbage_around_the_values",
+       garbage(4096, 2, "=\"") + "\n" + kThree + "\n[Other]\nkept=yes\n" + garbage(4096, 3, "=\""),
+       Values{150, 20, 200}, Values{150, 20, 200}},
+      {"ten_megabytes_of_other_groups", ten_megabytes_of_groups(), Values{150, 20, 200},
+       Values{150, 20, 200}},
+      // A value ten million characters long: a number far too large, one
+      // padded with blanks, one split by blanks.
+      {"ten_megabyte_values",
+       "[Object]\nObject=1" + std::string(10'000'000, '0') + "\nPer=" +
+           std::string(5'000'000, ' ') + "20\n[Color]\nCo=2" + std::string(5'000'000, ' ') + "00\n",
+       Values{100, 20, 200}, Values{100, 20, 128}},
+      {"quoted_values", "[Object]\nObject=\"150\"\nPer=\" 20 \"\n[Color]\nCo=\"2\"00\n",
+       Values{150, 20, 200}, Values{150, 20, 200}},
+      // QSettings reads an unquoted comma as a list separator; the text
+      // reaches the readers with plain commas, as typed.
+      {"list_syntax", "[Object]\nObject=1, 50\nPer=2,0\n[Color]\nCo=,\n", kDefaults, kDefaults},
+      {"variant_syntax",
+       "[Object]\nObject=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x96)\nPer=@ByteArray(20)\n"
+       "[Color]\nCo=@Variant(\\0\\0\\0\\xb\\x7f\\xff\\xff\\xff)\n"
+       "[Other]\nrect=@Rect(1 2 3 4)\nnothing=@Invalid()\nbroken=@Variant(\\xff\\xff)\n"
+       "huge=@Variant(\\0\\0\\0\\n\\x7f\\xff\\xff\\xfe)\n",
+       Values{150, 20, 128}, Values{150, 20, 128}},
+      {"escapes", "[Object]\nObject=\\x31\\x35\\x30\nPer=2\\t0\n[Color]\nCo=2\\\\00\n",
+       Values{150, 20, 128}, Values{150, 10, 128}},
+      // Keys are told apart by case, like the file's other keys.
+      {"keys_in_another_case",
+       "[object]\nobject=150\nPER=20\n[COLOR]\nco=200\n[Object]\nOBJECT=160\n", kDefaults,
+       kDefaults},
+      // Of two equal keys the later one counts, as it does in every group.
+      {"duplicate_keys",
+       "[Object]\nObject=150\nObject=160\nPer=20\nPer=abc\n[Color]\nCo=200\nCo=210\n",
+       Values{160, 10, 210}, Values{160, 10, 210}},
+      {"group_written_twice",
+       "[Object]\nObject=150\n[Color]\nCo=200\n[Other]\nk=v\n[Object]\nPer=20\n",
+       Values{150, 20, 200}, Values{150, 20, 200}},
+      {"windows_line_ends_and_byte_order_mark",
+       "\xef\xbb\xbf[Object]\r\nObject=150\r\nPer=20\r\n[Color]\r\nCo=200\r\n",
+       Values{150, 20, 200}, Values{150, 20, 200}},
+      {"nul_bytes",
+       std::string("[Object]\nObject=15\0"
+                   "0\nPer=20\n[Color]\nCo=\0\n",
+                   40),
+       Values{100, 20, 128}, Values{100, 20, 128}},
+      {"no_line_end_and_stray_equals", "[Object]\nObject==150\nPer 20\n[Color]\n=\nCo=200",
+       Values{100, 10, 200}, Values{100, 10, 200}},
+  };
+}
+
+class HostileFile : public HostileSettings, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(HostileFile, ReadersGiveTheRuleValuesAndSetKeepsTheUsersKeys) {
+  const Case& c = GetParam();
+  write_file(c.file);
+  const std::string original = read_bytes(m_file);
+
+  const Values saver = saver_reads();
+  const Values dialog = dialog_reader_reads();
+  EXPECT_EQ(dialog_shows(), dialog);
+  if (c.saver) {
+    EXPECT_EQ(saver, *c.saver);
+  }
+  if (c.dialog) {
+    EXPECT_EQ(dialog, *c.dialog);
+  }
+  for (const Values& v : {saver, dialog}) {
+    EXPECT_TRUE(v.obj >= 50 && v.obj <= 200 && v.per >= 3 && v.per <= 40 && v.co >= 64 &&
+                v.co <= 255)
+        << v;
+  }
+  EXPECT_EQ(read_bytes(m_file), original) << "reading changed the file";
+
+  std::map<std::string, std::string> before = keys_of(m_file);
+  before.erase("Object/Object");
+  before.erase("Object/Per");
+  before.erase("Color/Co");
+  EXPECT_EQ(press_set(), 0);
+  expect_set_kept_everything(before, c.other_keys_round_trip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Files that cannot be read or replaced ----------------------------------
+
+TEST_F(HostileSettings, UnreadableFileGivesDefaultsAndSetFailsLeavingItIntact) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file; run as another user";
+  write_file(kThree + "[Mine]\nkeep=1\n");
+  const std::string original = read_bytes(m_file);
+  fs::permissions(m_file, fs::perms::none);
+
+  EXPECT_EQ(saver_reads(), kDefaults);
+  EXPECT_EQ(dialog_reader_reads(), kDefaults);
+  EXPECT_EQ(dialog_shows(), kDefaults);
+  EXPECT_EQ(press_set(), 1);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0u) << "the file's mode was changed";
+  fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_bytes(m_file), original) << "the unreadable file was replaced";
+}
+
+// A read-only file in a folder the user may write is replaced like any other
+// (the new file takes the old one's place) and stays read-only.
+TEST_F(HostileSettings, ReadOnlyFileIsReplacedKeepingItsModeAndTheUsersKeys) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes every file; run as another user";
+  write_file(kThree + "[Mine]\nkeep=1\n");
+  fs::permissions(m_file, fs::perms::owner_read);
+  std::map<std::string, std::string> before = keys_of(m_file);
+  before.erase("Object/Object");
+  before.erase("Object/Per");
+  before.erase("Color/Co");
+
+  EXPECT_EQ(saver_reads(), (Values{150, 20, 200}));
+  EXPECT_EQ(dialog_shows(), (Values{150, 20, 200}));
+  EXPECT_EQ(press_set(), 0);
+  expect_set_kept_everything(before, true);
+  EXPECT_EQ(fs::status(m_file).permissions(), fs::perms::owner_read);
+}
+
+TEST_F(HostileSettings, DirectoryInPlaceOfTheFileGivesDefaultsAndSetFails) {
+  fs::create_directory(m_file);
+  std::ofstream(m_file / "inside") << "the user's\n";
+
+  EXPECT_EQ(saver_reads(), kDefaults);
+  EXPECT_EQ(dialog_reader_reads(), kDefaults);
+  EXPECT_EQ(dialog_shows(), kDefaults);
+  EXPECT_EQ(press_set(), 1);
+  EXPECT_TRUE(fs::is_directory(m_file));
+  EXPECT_EQ(read_bytes(m_file / "inside"), "the user's\n");
+}
+
+TEST_F(HostileSettings, FileInPlaceOfTheFolderGivesDefaultsAndSetFails) {
+  fs::remove_all(m_file.parent_path());
+  std::ofstream(m_file.parent_path()) << "not a folder\n";
+
+  EXPECT_EQ(saver_reads(), kDefaults);
+  EXPECT_EQ(dialog_shows(), kDefaults);
+  EXPECT_EQ(press_set(), 1);
+  EXPECT_EQ(read_bytes(m_file.parent_path()), "not a folder\n");
+}
+
+}  // namespace
+}  // namespace vemu
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
