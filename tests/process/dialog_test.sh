@@ -211,6 +211,19 @@ case $CASE in
     done
     ;;
 
+  beside_saver)
+    # A configuration start opens the dialog while a saver runs; the saver
+    # goes on, and Set still ends only the dialog's process.
+    start_xvfb
+    start_saver
+    open_dialog /c
+    type_into "${TEXT2[@]}" 20
+    click "${SET[@]}"
+    expect_exit 0
+    expect_stored 100 20 128
+    still_running "$SAVER_PID" || fail "the saver ended with the dialog"
+    ;;
+
   saver_after_set)
     # What Set stores is what the next saver start shows: the brightness is
     # the blue channel of the nearest things drawn and caps all the others.
