@@ -98,8 +98,8 @@ case $CASE in
     ;;
 
   set_typed)
-    # Over values stored earlier, all three typed; 50.5 is not in the mix: the
-    # file must hold whole decimal numbers only.
+    # Over values stored earlier, all three typed into the text boxes; the
+    # file then holds the plain decimal texts.
     start_xvfb
     write_settings 60 20 100
     open_dialog
