@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "window/form1.h"
 #include "window/qt_event_pump.h"
+#include "window/screen_covers.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ int run_saver(int argc, char** argv) {
   scene.prepare(params);
 
   vemu::Form1 form1;
+  // Form1 goes on the primary screen; every other screen is covered black.
+  vemu::ScreenCovers covers(form1);
   form1.show_saver();
   vemu::QtEventPump pump(form1);
   vemu::SystemTickSource clock;
