@@ -270,7 +270,14 @@ void Form2::scrolled(HWND bar, int request) {
 }
 
 void Form2::scroll_changed(int row) {
-  SetWindowTextW(m_text[row], std::to_wstring(scroll_value(row)).c_str());
+  const std::wstring text = std::to_wstring(scroll_value(row));
+  // Setting an edit box's text puts the caret at its start, which would
+  // scramble what the user goes on typing; an unchanged text is left alone
+  // and a new one gets the caret at its end.
+  if (window_text(m_text[row]) == text) return;
+  SetWindowTextW(m_text[row], text.c_str());
+  const auto end = static_cast<WPARAM>(text.size());
+  SendMessageW(m_text[row], EM_SETSEL, end, static_cast<LPARAM>(end));
 }
 
 void Form2::text_changed(int row) {

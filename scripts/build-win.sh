@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the native Windows screen saver build-win/vemu.scr with Debian's
+# mingw-w64 cross compiler: one statically linked program, nothing beside it.
+#   scripts/build-win.sh          vemu.scr (and the trace tool vemu-render.exe)
+#   scripts/build-win.sh tests    also the cross-compiled tests
+# Needs the packages g++-mingw-w64-x86-64-posix, cmake and ninja-build (and
+# googletest for the tests); as root, missing ones are installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+needed=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64)
+[[ ${1:-} == tests ]] && needed+=(googletest)
+missing=()
+for p in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  # VEMU_INSTALL=no: report what is missing rather than install it.
+  if [[ $(id -u) -ne 0 || ${VEMU_INSTALL:-yes} == no ]]; then
+    echo "build-win: needs these Debian packages:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build_dir=${VEMU_WIN_BUILD_DIR:-build-win}
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DVEMU_WITH_QT=OFF -DVEMU_BUILD_BENCH=OFF -DVEMU_BUILD_TESTS=ON >/dev/null
+fi
+targets=(vemu_scr vemu-render)
+[[ ${1:-} == tests ]] && targets+=(vemu_win32_tests)
+cmake --build "$build_dir" --target "${targets[@]}"
+echo "built $build_dir/vemu.scr"

@@ -1,0 +1,73 @@
+# Shared helpers for the tests of vemu.scr under Wine: everything from the
+# Linux process tests (own Xvfb, cleanup) plus a Wine prefix and the registry.
+#
+# The prefix comes from VEMU_WINEPREFIX, prepared once by the test stage
+# (scripts/test.d/win32.sh) and shared by the tests, which therefore run one
+# after the other. A test started on its own makes a temporary prefix of its
+# own (Wine takes some 15 seconds to prepare one).
+source "$(dirname "${BASH_SOURCE[0]}")/../process/lib.sh"
+
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs when a prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [[ -n ${VEMU_WINEPREFIX:-} ]]; then
+  export WINEPREFIX=$VEMU_WINEPREFIX
+else
+  export WINEPREFIX=$T_WORK/wineprefix
+fi
+
+SCR=${1:?usage: $0 path/to/vemu.scr}
+CAPTION='スクリーンセーバー　Vemu　設定画面'
+KEY='HKCU\Software\Kalodrin'
+
+w_cleanup() {
+  # Every Windows process of this test and the Wine server end with it, so
+  # the next test starts from a clean session on its own display.
+  wineserver -k 2>/dev/null || true
+  t_cleanup
+}
+trap w_cleanup EXIT
+
+# forget_settings: no stored settings, as on a first start.
+forget_settings() {
+  wine reg delete "$KEY" /f >/dev/null 2>&1 || true
+}
+
+# store SECTION KEY TEXT: a setting as a hand edit would leave it.
+store() {
+  wine reg add "$KEY\\$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>&1 ||
+    fail "cannot store $1/$2 in the registry"
+}
+
+# stored SECTION KEY: prints "TYPE TEXT" of a stored value, or "absent".
+stored() {
+  local out
+  out=$(wine reg query "$KEY\\$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v k="$2" '$1 == k {print $2, $3}')
+  echo "${out:-absent}"
+}
+
+# expect_stored SECTION KEY TEXT: the value is a string holding TEXT.
+expect_stored() {
+  local got
+  got=$(stored "$1" "$2")
+  [[ $got == "REG_SZ $3" ]] || fail "$1/$2: expected REG_SZ $3, found $got"
+}
+
+# start_scr ARGS...: vemu.scr in the background; its pid is in BG_PID.
+start_scr() {
+  start_bg wine "$SCR" "$@"
+}
+
+# point_at WINDOW: the pointer over a window, which gives it the keyboard (no
+# window manager runs, so the focus follows the pointer).
+point_at() {
+  xdotool mousemove --window "$1" 20 10
+  sleep 0.2
+}
+
+bash "$(dirname "${BASH_SOURCE[0]}")/prepare_prefix.sh" || fail "no Wine prefix at $WINEPREFIX"
+# One Wine server for the whole test, ended by the cleanup: a server that
+# stops between two steps could still be saving the registry when the next
+# step (a reg query) starts another.
+wineserver -k 2>/dev/null || true
+wineserver -p
