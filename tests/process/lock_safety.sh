@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The single-instance lock never lets one user's saver block another user's,
+# never writes into a folder that is not the user's own, never follows a
+# symbolic link and never creates a missing runtime folder. Run as root it
+# plays each case for root and for nobody, each against the other; run as
+# another user it plays the cases that need no second user.
+source "$(dirname "$0")/lib.sh"
+VEMU=$1
+chmod 755 "$T_WORK"
+start_xvfb
+
+me=$(id -un)
+users=("$me")
+[[ $(id -u) -eq 0 ]] && users=(root nobody)
+
+# Fallback folders this test plants in /tmp go, whatever happens.
+PLANTED=()
+trap 'rm -rf "${PLANTED[@]}"; t_cleanup' EXIT
+
+# as USER CMD...: runs CMD as USER, with a home of its own. The command is
+# exec'd, so that a background one has the pid start_bg reports.
+as() {
+  local user=$1
+  shift
+  if [[ $user == "$me" ]]; then
+    exec "$@"
+  fi
+  mkdir -p "$T_WORK/home-$user" && chown "$user" "$T_WORK/home-$user"
+  exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
+    env HOME="$T_WORK/home-$user" "$@"
+}
+in_bg() { start_bg bash -c "$(declare -f as); me=$me T_WORK=$T_WORK; as \"\$@\"" as "$@"; }
+
+other_of() { [[ $1 == root ]] && echo nobody || echo root; }
+
+# saver_runs USER WHAT [VAR=VALUE...]: a saver of USER started with the given
+# environment is still running a second later, so nothing blocked it.
+saver_runs() {
+  local user=$1 what=$2
+  shift 2
+  in_bg "$user" env "$@" "$VEMU"
+  local pid=$BG_PID
+  sleep 1
+  still_running "$pid" || fail "$what: the saver of $user did not keep running"
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# snapshot PATH: everything about a folder or file that a write would change.
+snapshot() { find "$1" -printf '%p %y %u %m %s %T@ %l\n' 2>/dev/null | sort; }
+
+# hold_lock USER FILE: a process of USER holds an advisory lock on FILE.
+hold_lock() {
+  in_bg "$1" bash -c 'exec 9<>"$0" && flock -n 9 && exec sleep 30' "$2"
+  HOLDER=$BG_PID
+  sleep 0.2
+  still_running "$HOLDER" || fail "could not take the lock on $2 as $1"
+}
+
+for user in "${users[@]}"; do
+  uid=$(id -u "$user")
+  own=$T_WORK/run-$user
+  mkdir -m 700 "$own" && chown "$user" "$own"
+
+  # A lock file that is a symbolic link, to a missing file and to a file of
+  # someone else: never followed, neither created nor written.
+  ln -s "$T_WORK/target-$user" "$own/vemu.lock"
+  saver_runs "$user" "lock file linked to a missing file" XDG_RUNTIME_DIR="$own"
+  [[ -e $T_WORK/target-$user ]] && fail "the saver of $user followed the link and created its target"
+  [[ -L $own/vemu.lock ]] || fail "the link in place of the lock file was replaced"
+  echo "not a lock" >"$T_WORK/target-$user"
+  before=$(snapshot "$T_WORK/target-$user")
+  saver_runs "$user" "lock file linked to a file" XDG_RUNTIME_DIR="$own"
+  [[ $(snapshot "$T_WORK/target-$user") == "$before" ]] || fail "the link's target was touched"
+  rm "$own/vemu.lock"
+
+  # A runtime folder that is missing, and its parent too: nothing is made. A
+  # missing one in a folder that is there may be made (Qt makes it too), but
+  # only as the user's own private folder.
+  saver_runs "$user" "missing runtime folder" XDG_RUNTIME_DIR="$T_WORK/missing-$user/run"
+  [[ -e $T_WORK/missing-$user ]] && fail "the saver of $user created a missing folder's parent"
+  saver_runs "$user" "missing runtime folder" XDG_RUNTIME_DIR="$T_WORK/absent-$user"
+  if [[ -e $T_WORK/absent-$user ]]; then
+    [[ $(stat -c '%U %a %F' "$T_WORK/absent-$user") == "$user 700 directory" ]] ||
+      fail "the missing runtime folder was made as $(stat -c '%U %a %F' "$T_WORK/absent-$user")"
+  fi
+
+  # The runtime folder is a link to the user's own private folder.
+  ln -s "$own" "$T_WORK/link-$user"
+  before=$(snapshot "$own")
+  saver_runs "$user" "runtime folder behind a link" XDG_RUNTIME_DIR="$T_WORK/link-$user"
+  [[ $(snapshot "$own") == "$before" ]] || fail "the saver of $user wrote through a linked folder"
+
+  [[ ${#users[@]} -eq 2 ]] || continue
+  other=$(other_of "$user")
+
+  # A runtime folder of another user, open to all, with that user's saver
+  # lock held in it: it neither blocks nor is written.
+  theirs=$T_WORK/theirs-$user
+  mkdir -m 777 "$theirs" && chown "$other" "$theirs"
+  (as "$other" touch "$theirs/vemu.lock")
+  hold_lock "$other" "$theirs/vemu.lock"
+  before=$(snapshot "$theirs")
+  saver_runs "$user" "another user's runtime folder" XDG_RUNTIME_DIR="$theirs"
+  [[ $(snapshot "$theirs") == "$before" ]] || fail "the saver of $user wrote into $other's folder"
+  kill -9 "$HOLDER"
+
+  # The fallback folder in /tmp, planted by the other user before this user
+  # ever started a saver: open to all with a held lock, or a link to the
+  # other user's folder.
+  fallback=/tmp/vemu-$uid
+  if [[ -e $fallback || -L $fallback ]]; then
+    echo "skipped the planted $fallback: it exists already"
+    continue
+  fi
+  PLANTED+=("$fallback")
+  mkdir -m 777 "$fallback" && chown "$other" "$fallback"
+  (as "$other" touch "$fallback/vemu.lock")
+  hold_lock "$other" "$fallback/vemu.lock"
+  before=$(snapshot "$fallback")
+  saver_runs "$user" "planted fallback folder" -u XDG_RUNTIME_DIR
+  [[ $(snapshot "$fallback") == "$before" ]] || fail "the saver of $user wrote into the planted $fallback"
+  kill -9 "$HOLDER"
+  rm -rf "$fallback"
+
+  ln -s "$theirs" "$fallback"
+  before=$(snapshot "$theirs")
+  saver_runs "$user" "fallback folder linked to $other's" -u XDG_RUNTIME_DIR
+  [[ $(snapshot "$theirs") == "$before" ]] || fail "the saver of $user wrote through the planted link"
+  rm -f "$fallback"
+done
+
+# Both users' savers at once, each in its own fallback folder: neither blocks
+# the other, and each still blocks a second saver of its own.
+if [[ ${#users[@]} -eq 2 ]]; then
+  for uid in 0 "$(id -u nobody)"; do
+    if [[ -e /tmp/vemu-$uid ]]; then
+      echo "skipped the two users' savers: /tmp/vemu-$uid exists already"
+      echo "ok"
+      exit 0
+    fi
+  done
+  PLANTED+=(/tmp/vemu-0 "/tmp/vemu-$(id -u nobody)")
+  in_bg root env -u XDG_RUNTIME_DIR "$VEMU"
+  root_saver=$BG_PID
+  sleep 1
+  still_running "$root_saver" || fail "root's saver did not keep running"
+  saver_runs nobody "root's saver running" -u XDG_RUNTIME_DIR
+  in_bg root env -u XDG_RUNTIME_DIR "$VEMU"
+  wait_exit "$BG_PID" 2 || fail "a second saver of root was not stopped by the first"
+  kill -9 "$root_saver"
+fi
+echo "ok"

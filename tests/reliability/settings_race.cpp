@@ -1,0 +1,91 @@
+// Two dialogs pressing Set at the same moment, as two processes committing
+// through the settings file back end again and again, while a third reads the
+// file between their commits.
+//   settings_race write ROUNDS OBJ PER CO   commits the three values ROUNDS times
+//   settings_race check A B                  reads the file until the file
+//                                            "stop" appears beside it
+// The checker's file must always hold the user's own group and exactly one
+// of the sets A and B ("obj/per/co"), never a mix; it prints how often it
+// looked.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "settings/ini_store.h"
+#include "settings/settings.h"
+
+namespace {
+
+// section/key -> value, straight from the bytes on disk.
+std::map<std::string, std::string> parse(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(text);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+    } else if (auto eq = line.find('='); eq != std::string::npos) {
+      out[section + "/" + line.substr(0, eq)] = line.substr(eq + 1);
+    } else {
+      out["?"] += line;
+    }
+  }
+  return out;
+}
+
+int write(int rounds, vemu::DialogValues values) {
+  for (int i = 0; i < rounds; ++i) {
+    vemu::IniStore store;
+    if (const std::string why = vemu::write_dialog_values(store, values); !why.empty()) {
+      std::fprintf(stderr, "round %d: %s\n", i, why.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int check(const std::string& a, const std::string& b) {
+  const std::filesystem::path file = vemu::IniStore::file_path_for(vemu::kAppName);
+  const std::filesystem::path stop = file.parent_path() / "stop";
+  long looks = 0;
+  for (bool last = false; !last;) {
+    last = std::filesystem::exists(stop);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "the settings file was missing at look %ld\n", looks);
+      return 1;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    auto keys = parse(bytes.str());
+    const std::string set =
+        keys["Object/Object"] + "/" + keys["Object/Per"] + "/" + keys["Color/Co"];
+    if ((set != a && set != b) || keys["Mine/keep"] != "1" || keys.size() != 4) {
+      std::fprintf(stderr, "look %ld found a broken file:\n%s\n", looks, bytes.str().c_str());
+      return 1;
+    }
+    ++looks;
+  }
+  std::printf("%ld looks at the file, each whole\n", looks);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "write" && argc == 6) {
+    const auto n = [&](int i) { return static_cast<std::int16_t>(std::atoi(argv[i])); };
+    return write(std::atoi(argv[2]), vemu::DialogValues{n(3), n(4), n(5)});
+  }
+  if (mode == "check" && argc == 4) return check(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: settings_race write ROUNDS OBJ PER CO | check A B\n");
+  return 2;
+}
