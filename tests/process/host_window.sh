@@ -114,6 +114,18 @@ for pid in "$saver1" "$saver2"; do
   [[ $EXIT_STATUS -eq 0 ]] || fail "SIGTERM ended the saver with status $EXIT_STATUS"
 done
 
+# The host's window goes away without a word: nothing is left to draw into,
+# and the saver ends quietly.
+start_host 300 200 0 300
+host3_pid=$BG_PID
+start_bg "$VEMU" --window-id "$HOST_ID"
+saver3=$BG_PID
+wait_child "$HOST_ID" 300x200 >/dev/null || fail "a third saver did not start in its host"
+kill -9 "$host3_pid"
+wait "$host3_pid" 2>/dev/null || true
+wait_exit "$saver3" 2 || fail "the saver outlived its host's window"
+[[ $EXIT_STATUS -eq 0 ]] || fail "the saver ended with status $EXIT_STATUS when its host went"
+
 # --- Ids that do not read are refused with one line and status 2, and a
 # window that does not exist with one line and status 1; none waits.
 refused() {
