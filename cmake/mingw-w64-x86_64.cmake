@@ -18,7 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained program: the C and C++ runtimes and winpthread are linked
 # in, so no DLL has to travel beside the .scr.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Stripped: the .scr carries no symbols.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s")
 
 # Tests that ctest runs on this machine go through Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -25,9 +25,10 @@ if ((${#missing[@]})); then
 fi
 
 build_dir=${VEMU_WIN_BUILD_DIR:-build-win}
+# -O2 as in the Linux build (GCC 12 warns falsely about string copies at -O3).
 if [[ ! -f $build_dir/CMakeCache.txt ]]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DVEMU_WITH_QT=OFF -DVEMU_BUILD_BENCH=OFF -DVEMU_BUILD_TESTS=ON >/dev/null
 fi
 targets=(vemu_scr vemu-render)

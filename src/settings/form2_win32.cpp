@@ -16,7 +16,8 @@ constexpr wchar_t kForm2Class[] = L"Vemu.Form2";
 constexpr int kFirstControlId = 100;
 
 constexpr DWORD kDialogStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME;
+// A fixed single border with the default icon; no minimise or maximise box.
+constexpr DWORD kDialogExStyle = 0;
 
 int row_of(Setting s) {
   return static_cast<int>(s);
