@@ -49,7 +49,8 @@ as_nobody xscreensaver-command -activate >/dev/null ||
   fail "xscreensaver-command -activate failed"
 saver=
 for _ in $(seq 100); do
-  saver=$(pgrep -u nobody -x vemu | head -n1 || true)
+  # By its path, which is this test's own: other tests may run savers too.
+  saver=$(pgrep -u nobody -f "^$home/bin/vemu --root" | head -n1 || true)
   [[ -n $saver ]] && break
   sleep 0.05
 done
