@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Form1 covers the screen as a top-most window without a task-bar entry and
-# shows blue-green drops and ripples on black; the brightness stored in the
-# registry bounds the colours.
+# shows blue-green drops and ripples on black; the brightness set in the
+# dialog bounds the colours at the next start.
 source "$(dirname "$0")/lib.sh"
 start_xvfb 800x600
 
@@ -42,8 +42,18 @@ read -r n lit red green blue < <(colour_stats "$T_WORK/default.png")
 ((blue > 64 && blue <= 128)) || fail "brightest blue $blue with the default brightness 128"
 ((green > 0 && green <= 64)) || fail "brightest green $green with the default brightness"
 
-# The darkest brightness stored as text: every colour stays below it.
-store Color Co 64
+# The darkest brightness, set in the dialog: the next saver start uses it,
+# and every colour stays below it.
+start_scr /c
+dialog_pid=$BG_PID
+dialog=$(wait_window "$CAPTION" 20) || fail "no dialog"
+point_at "$dialog"
+# Focus from HScroll1 to Text3 is eight steps on; Set is four back from there.
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab End shift+Home BackSpace
+xdotool type --delay 30 64
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab space
+wait_exit "$dialog_pid" 10 || fail "Set did not end the dialog"
+expect_stored Color Co 64
 run_and_capture "$T_WORK/dim.png"
 read -r n lit red green blue < <(colour_stats "$T_WORK/dim.png")
 ((lit > 200)) || fail "dim: only $lit lit pixels"
