@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# What the running saver costs: starts build/vemu in its own virtual X server
+# at the given size and settings, lets it warm up, then prints the processor
+# time of the saver and of the X server over the measured seconds, as percent
+# of one core, and the saver's peak resident memory.
+#
+#   bench/measure-cpu.sh [-s WxH] [-o drops] [-p fineness] [-c brightness]
+#                        [-w warm-up seconds] [-t seconds] [-r runs] [-b vemu]
+#
+# With -r N it runs N times and prints each run and the medians. Needs only
+# Xvfb and procps (Debian: xvfb, procps).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+size=1920x1080
+object=200
+per=40
+co=255
+warm=3
+seconds=20
+runs=1
+vemu=${VEMU_BUILD_DIR:-build}/vemu
+while getopts s:o:p:c:w:t:r:b:h opt; do
+  case $opt in
+    s) size=$OPTARG ;;
+    o) object=$OPTARG ;;
+    p) per=$OPTARG ;;
+    c) co=$OPTARG ;;
+    w) warm=$OPTARG ;;
+    t) seconds=$OPTARG ;;
+    r) runs=$OPTARG ;;
+    b) vemu=$OPTARG ;;
+    *)
+      sed -n '2,12p' "$0" >&2
+      exit 2
+      ;;
+  esac
+done
+[[ -x $vemu ]] || {
+  echo "measure-cpu: no saver at $vemu (build it first: cmake --build build --target vemu)" >&2
+  exit 1
+}
+[[ $size =~ ^[0-9]+x[0-9]+$ ]] || {
+  echo "measure-cpu: size must be WIDTHxHEIGHT, not $size" >&2
+  exit 2
+}
+
+work=$(mktemp -d /tmp/vemu-measure.XXXXXX)
+xvfb_pid=
+vemu_pid=
+stop() {
+  if [[ -n $vemu_pid ]]; then
+    kill -9 "$vemu_pid" 2>/dev/null || true
+    wait "$vemu_pid" 2>/dev/null || true
+  fi
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  vemu_pid=
+  xvfb_pid=
+  return 0
+}
+trap 'stop; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+mkdir -p "$XDG_CONFIG_HOME/Kalodrin" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+printf '[Object]\nObject=%s\nPer=%s\n\n[Color]\nCo=%s\n' "$object" "$per" "$co" \
+  >"$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini"
+
+ticks=$(getconf CLK_TCK)
+# utime + stime of a process, in clock ticks (fields 14 and 15 of its stat;
+# the name in field 2 may hold spaces, so count from the closing bracket).
+cpu_ticks() {
+  local stat
+  stat=$(<"/proc/$1/stat")
+  stat=${stat##*) }
+  read -r -a f <<<"$stat"
+  echo $((f[11] + f[12]))
+}
+uptime_ms() {
+  local up
+  read -r up _ </proc/uptime
+  echo "${up/./}0"
+}
+
+one_run() {
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  local _
+  for _ in $(seq 200); do
+    [[ -s $work/display ]] && break
+    sleep 0.05
+  done
+  [[ -s $work/display ]] || {
+    echo "measure-cpu: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+    exit 1
+  }
+  export DISPLAY=:$(head -n1 "$work/display")
+  "$vemu" /s >"$work/vemu.log" 2>&1 &
+  vemu_pid=$!
+  sleep "$warm"
+  kill -0 "$vemu_pid" 2>/dev/null || {
+    echo "measure-cpu: the saver ended during the warm-up: $(cat "$work/vemu.log")" >&2
+    exit 1
+  }
+  local v0 x0 t0 v1 x1 t1
+  t0=$(uptime_ms)
+  v0=$(cpu_ticks "$vemu_pid")
+  x0=$(cpu_ticks "$xvfb_pid")
+  sleep "$seconds"
+  t1=$(uptime_ms)
+  v1=$(cpu_ticks "$vemu_pid")
+  x1=$(cpu_ticks "$xvfb_pid")
+  local hwm
+  hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$vemu_pid/status")
+  stop
+  local ms=$((t1 - t0))
+  # percent of one core = ticks / CLK_TCK / seconds * 100
+  RESULT=$(awk -v v=$((v1 - v0)) -v x=$((x1 - x0)) -v hz="$ticks" -v ms="$ms" -v hwm="$hwm" \
+    'BEGIN { printf "%.2f %.2f %.1f\n", v * 100000 / hz / ms, x * 100000 / hz / ms, hwm / 1024 }')
+}
+
+echo "size $size, settings $object/$per/$co, ${warm} s warm-up, ${seconds} s measured, $runs run(s)"
+printf '%-6s %10s %10s %14s\n' run 'saver %' 'Xvfb %' 'saver peak MB'
+results=()
+for i in $(seq "$runs"); do
+  one_run
+  r=$RESULT
+  results+=("$r")
+  read -r a b c <<<"$r"
+  printf '%-6s %10s %10s %14s\n' "$i" "$a" "$b" "$c"
+done
+if ((runs > 1)); then
+  median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  printf '%-6s %10s %10s %14s\n' median \
+    "$(printf '%s\n' "${results[@]}" | awk '{print $1}' | median)" \
+    "$(printf '%s\n' "${results[@]}" | awk '{print $2}' | median)" \
+    "$(printf '%s\n' "${results[@]}" | awk '{print $3}' | median)"
+fi
