@@ -10,7 +10,8 @@ build_dir=${VEMU_ASAN_BUILD_DIR:-build-asan}
 cxx=${VEMU_ASAN_CXX:-g++}
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+# Configured afresh also when an earlier configure stopped half-way.
+if [[ ! -f $build_dir/CMakeCache.txt || ! -f $build_dir/build.ninja ]]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_CXX_FLAGS="$flags" \
@@ -25,7 +26,10 @@ cmake --build "$build_dir" --parallel
 # No strict_string_checks: with it, strndup on a buffer that is not
 # NUL-terminated (libxkbcommon does so while Qt connects to X) is reported as an
 # overflow, and the saver could not start in the process tests.
-export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:disable_coredump=1
+# allocator_may_return_null: an absurd request fails as it does with the C
+# library's malloc (a settings value in QSettings' @Variant syntax can ask Qt
+# for 48 GB), instead of ASan ending the process; Qt copes with the failure.
+export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:disable_coredump=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/test.d/lsan.supp:print_suppressions=0
 

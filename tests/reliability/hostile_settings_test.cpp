@@ -294,6 +294,11 @@ std::vector<Case> cases() {
   };
 }
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class HostileFile : public HostileSettings, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(HostileFile, ReadersGiveTheRuleValuesAndSetKeepsTheUsersKeys) {
