@@ -1,8 +1,14 @@
 #include "window/surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vemu {
 
@@ -88,7 +94,67 @@ void major_range(std::int64_t a0, std::int64_t sa, std::int64_t extent, std::int
   }
 }
 
+std::int64_t area_of(const Surface::Area& a) {
+  return std::int64_t{a.width()} * a.height();
+}
+
+Surface::Area united(const Surface::Area& a, const Surface::Area& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// Sets bits first to last (inclusive) of a row of words.
+void set_bits(std::uint64_t* row, int first, int last) {
+  const int w0 = first / 64;
+  const int w1 = last / 64;
+  const std::uint64_t head = ~std::uint64_t{0} << (first % 64);
+  const std::uint64_t tail = ~std::uint64_t{0} >> (63 - last % 64);
+  if (w0 == w1) {
+    row[w0] |= head & tail;
+    return;
+  }
+  row[w0] |= head;
+  for (int i = w0 + 1; i < w1; ++i) row[i] = ~std::uint64_t{0};
+  row[w1] |= tail;
+}
+
+// A box drawn next to the previous one joins it when their bounding box
+// costs at most this many pixels more to clear than the two apart: one more
+// area costs about as much to clear as a short row.
+constexpr std::int64_t kCrowdSlack = 64;
+// Past this many areas, or once the areas hold half the image, a full fill
+// is the cheaper clear.
+constexpr std::size_t kMaxDrawn = 1 << 15;
+
+#if defined(__linux__)
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+#endif
+
 }  // namespace
+
+void* allocate_pixel_memory(std::size_t bytes) {
+#if defined(__linux__)
+  if (bytes >= kHugePage) {
+    const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = ::operator new (size, std::align_val_t{kHugePage});
+    // Only a hint: where huge pages are off the memory works as it is.
+    ::madvise(p, size, MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  return ::operator new (bytes, std::align_val_t{64});
+}
+
+void free_pixel_memory(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__)
+  if (bytes >= kHugePage) {
+    ::operator delete (p, std::align_val_t{kHugePage});
+    return;
+  }
+#endif
+  (void)bytes;
+  ::operator delete (p, std::align_val_t{64});
+}
 
 Surface::Surface(int width, int height) {
   resize(width, height);
@@ -99,12 +165,164 @@ void Surface::resize(int width, int height) {
   m_height = std::clamp(height, 0, kMaxSide);
   m_pixels.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height),
                   kBackground);
+  m_grid_cols = (m_width + kCell - 1) / kCell;
+  m_grid_rows = (m_height + kCell - 1) / kCell;
+  m_grid_words = (m_grid_cols + 63) / 64;
+  m_grid.assign(static_cast<std::size_t>(m_grid_words) * static_cast<std::size_t>(m_grid_rows), 0);
+  m_drawn.clear();
+  m_reported = 0;
+  m_drawn_pixels = 0;
+  m_all_drawn = false;
+  m_all_changed = true;
+}
+
+void Surface::fill(const Area& a) {
+  std::uint32_t* row = m_pixels.data() + static_cast<std::size_t>(a.top) * stride() + a.left;
+  const auto w = static_cast<std::size_t>(a.width());
+  for (int y = a.top; y < a.bottom; ++y, row += stride()) std::fill_n(row, w, kBackground);
+}
+
+void Surface::fill_all() {
+  std::fill(m_pixels.begin(), m_pixels.end(), kBackground);
 }
 
 void Surface::clear() {
-  std::fill(m_pixels.begin(), m_pixels.end(), kBackground);
+  if (m_all_drawn) {
+    fill_all();
+  } else {
+    for (std::size_t i = 0; i < m_drawn.size(); ++i) {
+      fill(m_drawn[i]);
+      // Those drawn since the last take_changed() are noted already.
+      if (i < m_reported) note_changed(m_drawn[i]);
+    }
+  }
+  reset_notes();
   m_current_x = 0;
   m_current_y = 0;
+}
+
+void Surface::reset_notes() {
+  m_drawn.clear();
+  m_reported = 0;
+  m_drawn_pixels = 0;
+  m_all_drawn = false;
+}
+
+void Surface::note_drawn(const Area& a) {
+  note_changed(a);
+  if (m_all_drawn) return;
+  if (m_drawn.size() > 0) {
+    Area& last = m_drawn.back();
+    const Area u = united(last, a);
+    const std::int64_t grown = area_of(u) - area_of(last);
+    if (grown <= area_of(a) + kCrowdSlack) {
+      last = u;
+      m_drawn_pixels += grown;
+      return;
+    }
+  }
+  m_drawn.push_back(a);
+  m_drawn_pixels += area_of(a);
+  if (m_drawn.size() >= kMaxDrawn ||
+      m_drawn_pixels > std::int64_t{m_width} * std::int64_t{m_height} / 2) {
+    // From here on nothing is noted: the next clear fills everything, and a
+    // window repaints everything.
+    m_all_drawn = true;
+    m_all_changed = true;
+    m_drawn.clear();
+    m_reported = 0;
+  }
+}
+
+void Surface::note_changed(const Area& a) {
+  if (m_all_changed) return;
+  const int c0 = a.left / kCell;
+  const int c1 = (a.right - 1) / kCell;
+  std::uint64_t* row = m_grid.data() + static_cast<std::size_t>(a.top / kCell) * m_grid_words;
+  for (int r = a.top / kCell; r <= (a.bottom - 1) / kCell; ++r, row += m_grid_words) {
+    set_bits(row, c0, c1);
+  }
+}
+
+std::vector<Surface::Area> Surface::take_changed() {
+  std::vector<Area> out;
+  take_changed(out);
+  return out;
+}
+
+void Surface::take_changed(std::vector<Area>& out) {
+  out.clear();
+  m_reported = m_drawn.size();
+  if (m_width == 0 || m_height == 0) {
+    m_all_changed = false;
+    return;
+  }
+  if (m_all_changed) {
+    out.push_back({0, 0, m_width, m_height});
+    std::fill(m_grid.begin(), m_grid.end(), 0);
+    m_all_changed = false;
+    return;
+  }
+  // Runs of changed cells, row by row of cells; rows with the same runs as
+  // the row above extend its rectangles. Too many rectangles: bands of twice
+  // the rows and runs joined over twice the gap, until few enough.
+  std::vector<std::uint64_t> band(static_cast<std::size_t>(m_grid_words));
+  for (int rows = 1, gap = 1;; rows *= 2, gap *= 2) {
+    out.clear();
+    std::size_t above_first = 0;  // the previous band's rectangles
+    std::size_t above_count = 0;
+    for (int r0 = 0; r0 < m_grid_rows; r0 += rows) {
+      const int r1 = std::min(r0 + rows, m_grid_rows);
+      std::fill(band.begin(), band.end(), 0);
+      for (int r = r0; r < r1; ++r) {
+        const std::uint64_t* row = m_grid.data() + static_cast<std::size_t>(r) * m_grid_words;
+        for (int i = 0; i < m_grid_words; ++i) band[static_cast<std::size_t>(i)] |= row[i];
+      }
+      const int top = r0 * kCell;
+      const int bottom = std::min(r1 * kCell, m_height);
+      const std::size_t first = out.size();
+      int run_start = -1;
+      int run_end = -1;  // exclusive
+      for (int i = 0; i < m_grid_words; ++i) {
+        std::uint64_t bits = band[static_cast<std::size_t>(i)];
+        while (bits != 0) {
+          const int start = i * 64 + std::countr_zero(bits);
+          bits |= (std::uint64_t{1} << (start % 64)) - 1;  // ones below the run
+          const int ones = std::countr_one(bits);
+          const int end = i * 64 + ones;
+          bits = ones == 64 ? 0 : bits & ~((std::uint64_t{1} << ones) - 1);
+          if (run_end >= 0 && start - run_end <= gap) {
+            run_end = end;
+          } else {
+            if (run_end >= 0) {
+              out.push_back({run_start * kCell, top, std::min(run_end * kCell, m_width), bottom});
+            }
+            run_start = start;
+            run_end = end;
+          }
+        }
+      }
+      if (run_end >= 0) {
+        out.push_back({run_start * kCell, top, std::min(run_end * kCell, m_width), bottom});
+      }
+      const std::size_t count = out.size() - first;
+      bool same = count > 0 && count == above_count;
+      for (std::size_t j = 0; same && j < count; ++j) {
+        const Area& a = out[above_first + j];
+        const Area& b = out[first + j];
+        same = a.left == b.left && a.right == b.right && a.bottom == b.top;
+      }
+      if (same) {
+        for (std::size_t j = 0; j < count; ++j) out[above_first + j].bottom = bottom;
+        out.resize(first);
+      } else {
+        above_first = first;
+        above_count = count;
+      }
+    }
+    if (out.size() <= kMaxChanged) break;
+  }
+  std::fill(m_grid.begin(), m_grid.end(), 0);
 }
 
 void Surface::line(float x1, float y1, float x2, float y2, Rgb c) {
@@ -160,6 +378,9 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
   if (n == 0) {
     if (px1 >= 0 && px1 < w && py1 >= 0 && py1 < h) {
       m_pixels[static_cast<std::size_t>(py1 * row + px1)] = colour;
+      const int x = static_cast<int>(px1);
+      const int y = static_cast<int>(py1);
+      note_drawn({x, y, x + 1, y + 1});
     }
     return;
   }
@@ -205,6 +426,17 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
       at += b_step;
     }
   }
+
+  // The walk is monotonic on both axes, so its first and last pixels span
+  // every pixel it painted.
+  const std::int64_t a_last = a0 + sa * hi;
+  const std::int64_t b_last = b0 + sb * ((2 * hi * k + n) / (2 * n));
+  const std::int64_t xa = x_major ? a : b;
+  const std::int64_t ya = x_major ? b : a;
+  const std::int64_t xb = x_major ? a_last : b_last;
+  const std::int64_t yb = x_major ? b_last : a_last;
+  note_drawn({static_cast<int>(std::min(xa, xb)), static_cast<int>(std::min(ya, yb)),
+              static_cast<int>(std::max(xa, xb)) + 1, static_cast<int>(std::max(ya, yb)) + 1});
 }
 
 }  // namespace vemu

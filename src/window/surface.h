@@ -9,6 +9,10 @@
 
 namespace vemu {
 
+// The memory of a surface's pixels (see Surface::PixelAllocator).
+void* allocate_pixel_memory(std::size_t bytes);
+void free_pixel_memory(void* p, std::size_t bytes) noexcept;
+
 // The persistent backing image: a 32-bit pixel buffer the size of the client
 // area in device pixels, and the line rasterizer the scene draws with.
 //
@@ -28,8 +32,29 @@ namespace vemu {
 //   points are first cut back to that range in double precision; a line with
 //   a NaN or infinite coordinate paints nothing. No line costs more than one
 //   walk across the area.
+//
+// What changed: the surface notes the bounding box of every line it walks
+// (after clipping), joining boxes that crowd together. clear() then fills
+// only the boxes drawn since the previous clear, which leaves the image
+// exactly as black as a full fill would, and take_changed() hands a window
+// the few rectangles whose pixels differ from the last ones it was given, so
+// it repaints only those. A resize, or more drawing than the notes can hold,
+// falls back to the whole area.
 class Surface final : public Canvas {
  public:
+  // A rectangle of pixels, right and bottom exclusive.
+  struct Area {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+    friend bool operator==(const Area&, const Area&) = default;
+  };
+
   // Neither side grows beyond this, which keeps the clipping arithmetic exact.
   static constexpr int kMaxSide = 1 << 16;
 
@@ -66,19 +91,82 @@ class Surface final : public Canvas {
            std::uint32_t{c.b};
   }
 
+  // Fills with the background colour, as Canvas says: only the areas drawn
+  // since the previous clear, since everything else is black already.
   void clear() override;
   void line(float x1, float y1, float x2, float y2, Rgb c) override;
   void line_by(float x1, float y1, float dx, float dy, Rgb c) override;
   void line_to(float x2, float y2, Rgb c) override;
 
+  // The rectangles whose pixels may differ from what they were at the
+  // previous call (or since the last resize, the whole area), disjoint and
+  // at most kMaxChanged of them; then starts noting afresh. A window that
+  // copies exactly these from the image to the screen shows the image.
+  std::vector<Area> take_changed();
+  // As take_changed(), into out (cleared first), keeping its memory.
+  void take_changed(std::vector<Area>& out);
+  // Everything counts as changed, for a window that lost its contents.
+  void mark_all_changed() { m_all_changed = true; }
+
+  // The most rectangles take_changed() returns: enough to follow the scene's
+  // lines closely, few enough that a window system's cost per rectangle does
+  // not outweigh the pixels it saves.
+  static constexpr std::size_t kMaxChanged = 48;
+  // Changes are noted in cells of this many pixels square; the rectangles of
+  // take_changed() are made of whole cells, cut at the image's edges.
+  static constexpr int kCell = 16;
+
+  // Keeps large pixel buffers on whole huge pages where the system offers
+  // them: a tall line touches one row after another, and with small pages
+  // nearly every pixel of it would need a fresh address translation.
+  template <class T>
+  struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n);
+    friend bool operator==(const PixelAllocator&, const PixelAllocator&) = default;
+  };
+
  private:
   void rasterize(double x1, double y1, double x2, double y2, std::uint32_t colour);
+  void note_drawn(const Area& a);
+  void note_changed(const Area& a);
+  void fill(const Area& a);
+  void fill_all();
+  void reset_notes();
 
   int m_width = 0;
   int m_height = 0;
-  std::vector<std::uint32_t> m_pixels;
+  std::vector<std::uint32_t, PixelAllocator<std::uint32_t>> m_pixels;
   float m_current_x = 0;
   float m_current_y = 0;
+
+  // Drawn since the previous clear; the first m_reported of them were handed
+  // out by take_changed() and are no longer grown.
+  std::vector<Area> m_drawn;
+  std::size_t m_reported = 0;
+  std::int64_t m_drawn_pixels = 0;
+  bool m_all_drawn = false;
+  // Cells changed since the previous take_changed(): m_grid_words words of
+  // bits per row of cells.
+  std::vector<std::uint64_t> m_grid;
+  int m_grid_cols = 0;
+  int m_grid_rows = 0;
+  int m_grid_words = 0;
+  bool m_all_changed = true;
 };
+
+template <class T>
+T* Surface::PixelAllocator<T>::allocate(std::size_t n) {
+  return static_cast<T*>(allocate_pixel_memory(n * sizeof(T)));
+}
+
+template <class T>
+void Surface::PixelAllocator<T>::deallocate(T* p, std::size_t n) {
+  free_pixel_memory(p, n * sizeof(T));
+}
 
 }  // namespace vemu
