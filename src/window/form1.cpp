@@ -1,16 +1,21 @@
 #include "window/form1.h"
 
+#include <QBackingStore>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -95,6 +100,27 @@ void Form1::resizeEvent(QResizeEvent* e) {
   if (w != m_surface.width() || h != m_surface.height()) m_surface.resize(w, h);
 }
 
+void Form1::present() {
+  m_surface.take_changed(m_changed);
+  if (m_changed.empty()) return;
+  // The rectangles are in device pixels, the widget's in logical ones; each
+  // is rounded outwards so that no changed pixel is left out.
+  const double ratio = devicePixelRatioF();
+  QRegion region;
+  for (const Surface::Area& a : m_changed) {
+    if (ratio == 1.0) {
+      region += QRect(a.left, a.top, a.width(), a.height());
+      continue;
+    }
+    const int left = static_cast<int>(std::floor(a.left / ratio));
+    const int top = static_cast<int>(std::floor(a.top / ratio));
+    const int right = static_cast<int>(std::ceil(a.right / ratio));
+    const int bottom = static_cast<int>(std::ceil(a.bottom / ratio));
+    region += QRect(left, top, right - left, bottom - top);
+  }
+  update(region);
+}
+
 void Form1::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
   if (m_surface.width() == 0 || m_surface.height() == 0) {
@@ -108,7 +134,40 @@ void Form1::paintEvent(QPaintEvent* e) {
   image.setDevicePixelRatio(devicePixelRatioF());
   const QRectF shown(QPointF(0, 0), image.deviceIndependentSize());
   if (!shown.contains(QRectF(rect()))) painter.fillRect(e->rect(), Qt::black);
-  painter.drawImage(QPointF(0, 0), image);
+  const double ratio = devicePixelRatioF();
+  // Where the backing store is a plain image of the same pixels (the usual
+  // case on X), the rows are copied straight into it: QPainter would spread
+  // a large copy over a pool of threads and wake them for every rectangle.
+  QBackingStore* store = backingStore();
+  QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+  auto* target = device != nullptr && device->devType() == QInternal::Image
+                     ? static_cast<QImage*>(device)
+                     : nullptr;
+  const bool direct = target != nullptr && ratio == 1.0 && painter.deviceTransform().isIdentity() &&
+                      (target->format() == QImage::Format_RGB32 ||
+                       target->format() == QImage::Format_ARGB32_Premultiplied ||
+                       target->format() == QImage::Format_ARGB32);
+  if (direct) painter.end();
+  for (const QRect& r : e->region()) {
+    if (direct) {
+      const QRect c = r.intersected(QRect(0, 0, m_surface.width(), m_surface.height()))
+                          .intersected(target->rect());
+      for (int y = c.top(); y <= c.bottom(); ++y) {
+        const std::uint32_t* from =
+            m_surface.bits() + static_cast<std::size_t>(y) * m_surface.stride() + c.left();
+        auto* to = reinterpret_cast<std::uint32_t*>(target->scanLine(y)) + c.left();
+        std::copy(from, from + c.width(), to);
+      }
+    } else if (ratio == 1.0) {
+      // Each a plain copy; one draw of the whole image would go through the
+      // clip of every rectangle instead.
+      painter.drawImage(r.topLeft(), image, r);
+    } else {
+      painter.drawImage(
+          QRectF(r), image,
+          QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+    }
+  }
 }
 
 }  // namespace vemu

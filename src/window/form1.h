@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "window/surface.h"
 
@@ -42,8 +43,10 @@ class Form1 final : public QWidget {
   float center_x() const { return m_center_x; }
 
   // The frame in the backing image is finished: show it at the next event
-  // processing.
-  void present() { update(); }
+  // processing. Only the rectangles that changed since the last present are
+  // repainted; whatever the platform asks for besides (an expose, a new
+  // size) is repainted whole from the backing image.
+  void present();
 
  protected:
   bool event(QEvent* e) override;
@@ -56,6 +59,7 @@ class Form1 final : public QWidget {
 
   EndProgram m_end_program;
   Surface m_surface;
+  std::vector<Surface::Area> m_changed;  // kept to spare an allocation a frame
   float m_screen_h = 0;
   float m_center_x = 0;
 };

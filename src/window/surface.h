@@ -108,10 +108,10 @@ class Surface final : public Canvas {
   // Everything counts as changed, for a window that lost its contents.
   void mark_all_changed() { m_all_changed = true; }
 
-  // The most rectangles take_changed() returns: enough to follow the scene's
-  // lines closely, few enough that a window system's cost per rectangle does
-  // not outweigh the pixels it saves.
-  static constexpr std::size_t kMaxChanged = 48;
+  // The most rectangles take_changed() returns. They come in bands (rows of
+  // cells with the same runs), which a window system's region keeps as they
+  // are; past this many, bands grow taller and runs join over wider gaps.
+  static constexpr std::size_t kMaxChanged = 512;
   // Changes are noted in cells of this many pixels square; the rectangles of
   // take_changed() are made of whole cells, cut at the image's edges.
   static constexpr int kCell = 16;
