@@ -51,7 +51,7 @@ int run_saver(int argc, char** argv) {
   form1.show_saver();
   vemu::QtEventPump pump(form1);
   vemu::SystemTickSource clock;
-  vemu::draw(scene, form1.surface(), pump, clock, pump);
+  vemu::draw(scene, form1.canvas(), pump, clock, pump);
   return 0;
 }
 

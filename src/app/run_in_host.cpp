@@ -41,7 +41,7 @@ int run_in_host(int argc, char** argv, std::uint32_t window_id) {
   view->show_in_host();
   HostEventPump pump(*view);
   SystemTickSource clock;
-  draw(scene, view->surface(), pump, clock, pump);
+  draw(scene, view->canvas(), pump, clock, pump);
   return 0;
 }
 

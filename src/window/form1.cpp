@@ -1,9 +1,9 @@
 #include "window/form1.h"
 
-#include <QBackingStore>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -39,6 +39,17 @@ Form1::Form1(EndProgram end_program) : m_end_program(std::move(end_program)) {
   // paintEvent paints every pixel itself; Qt need not fill first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
+
+  // On X the frames go straight from shared memory into the window, and Qt
+  // neither paints it nor keeps a second full-size image of it.
+  if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+      m_presenter.present_directly(static_cast<std::uint32_t>(winId()))) {
+    setAttribute(Qt::WA_PaintOnScreen);
+  }
+}
+
+QPaintEngine* Form1::paintEngine() const {
+  return m_presenter.direct() ? nullptr : QWidget::paintEngine();
 }
 
 bool Form1::show_saver(int timeout_ms) {
@@ -97,77 +108,22 @@ void Form1::resizeEvent(QResizeEvent* e) {
   const int h = static_cast<int>(std::lround(height() * ratio));
   m_screen_h = static_cast<float>(h);
   m_center_x = static_cast<float>(w) / 2.0f;
-  if (w != m_surface.width() || h != m_surface.height()) m_surface.resize(w, h);
+  if (w != surface().width() || h != surface().height()) m_presenter.resize(w, h);
 }
 
 void Form1::present() {
-  m_surface.take_changed(m_changed);
-  if (m_changed.empty()) return;
-  // The rectangles are in device pixels, the widget's in logical ones; each
-  // is rounded outwards so that no changed pixel is left out.
-  const double ratio = devicePixelRatioF();
-  QRegion region;
-  for (const Surface::Area& a : m_changed) {
-    if (ratio == 1.0) {
-      region += QRect(a.left, a.top, a.width(), a.height());
-      continue;
-    }
-    const int left = static_cast<int>(std::floor(a.left / ratio));
-    const int top = static_cast<int>(std::floor(a.top / ratio));
-    const int right = static_cast<int>(std::ceil(a.right / ratio));
-    const int bottom = static_cast<int>(std::ceil(a.bottom / ratio));
-    region += QRect(left, top, right - left, bottom - top);
-  }
-  update(region);
+  const QRegion region = m_presenter.present(devicePixelRatioF());
+  if (!region.isEmpty()) update(region);
 }
 
 void Form1::paintEvent(QPaintEvent* e) {
-  QPainter painter(this);
-  if (m_surface.width() == 0 || m_surface.height() == 0) {
-    painter.fillRect(e->rect(), Qt::black);
+  // An expose or a new size: the image is the truth, shown again as it is.
+  if (m_presenter.direct()) {
+    m_presenter.show(e->region(), devicePixelRatioF());
     return;
   }
-  // Wraps the surface's memory: nothing is copied.
-  QImage image(reinterpret_cast<const uchar*>(m_surface.bits()), m_surface.width(),
-               m_surface.height(), static_cast<qsizetype>(m_surface.stride()) * 4,
-               QImage::Format_RGB32);
-  image.setDevicePixelRatio(devicePixelRatioF());
-  const QRectF shown(QPointF(0, 0), image.deviceIndependentSize());
-  if (!shown.contains(QRectF(rect()))) painter.fillRect(e->rect(), Qt::black);
-  const double ratio = devicePixelRatioF();
-  // Where the backing store is a plain image of the same pixels (the usual
-  // case on X), the rows are copied straight into it: QPainter would spread
-  // a large copy over a pool of threads and wake them for every rectangle.
-  QBackingStore* store = backingStore();
-  QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
-  auto* target = device != nullptr && device->devType() == QInternal::Image
-                     ? static_cast<QImage*>(device)
-                     : nullptr;
-  const bool direct = target != nullptr && ratio == 1.0 && painter.deviceTransform().isIdentity() &&
-                      (target->format() == QImage::Format_RGB32 ||
-                       target->format() == QImage::Format_ARGB32_Premultiplied ||
-                       target->format() == QImage::Format_ARGB32);
-  if (direct) painter.end();
-  for (const QRect& r : e->region()) {
-    if (direct) {
-      const QRect c = r.intersected(QRect(0, 0, m_surface.width(), m_surface.height()))
-                          .intersected(target->rect());
-      for (int y = c.top(); y <= c.bottom(); ++y) {
-        const std::uint32_t* from =
-            m_surface.bits() + static_cast<std::size_t>(y) * m_surface.stride() + c.left();
-        auto* to = reinterpret_cast<std::uint32_t*>(target->scanLine(y)) + c.left();
-        std::copy(from, from + c.width(), to);
-      }
-    } else if (ratio == 1.0) {
-      // Each a plain copy; one draw of the whole image would go through the
-      // clip of every rectangle instead.
-      painter.drawImage(r.topLeft(), image, r);
-    } else {
-      painter.drawImage(
-          QRectF(r), image,
-          QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
-    }
-  }
+  QPainter painter(this);
+  m_presenter.paint(painter, e->region(), devicePixelRatioF(), size());
 }
 
 }  // namespace vemu

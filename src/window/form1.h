@@ -2,8 +2,9 @@
 
 #include <QWidget>
 #include <functional>
-#include <vector>
 
+#include "window/canvas.h"
+#include "window/presenter.h"
 #include "window/surface.h"
 
 namespace vemu {
@@ -33,9 +34,13 @@ class Form1 final : public QWidget {
   // whether the full-screen size was reached.
   bool show_saver(int timeout_ms = 3000);
 
-  // The backing image the scene draws into.
-  Surface& surface() { return m_surface; }
-  const Surface& surface() const { return m_surface; }
+  // The backing image, and the canvas the scene draws it through (which
+  // waits, where it must, until the last frame has been taken to the screen).
+  Surface& surface() { return m_presenter.surface(); }
+  const Surface& surface() const { return m_presenter.surface(); }
+  Canvas& canvas() { return m_presenter; }
+  // Whether frames go straight to the X server rather than through Qt.
+  bool presents_directly() const { return m_presenter.direct(); }
 
   // The client height and half the client width in device pixels, set on
   // every size change; 0 until the first one.
@@ -48,6 +53,10 @@ class Form1 final : public QWidget {
   // size) is repainted whole from the backing image.
   void present();
 
+  // None when frames go straight to the server: Qt keeps no image of the
+  // window then.
+  QPaintEngine* paintEngine() const override;
+
  protected:
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -58,8 +67,7 @@ class Form1 final : public QWidget {
   void end_program();
 
   EndProgram m_end_program;
-  Surface m_surface;
-  std::vector<Surface::Area> m_changed;  // kept to spare an allocation a frame
+  Presenter m_presenter;
   float m_screen_h = 0;
   float m_center_x = 0;
 };

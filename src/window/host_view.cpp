@@ -5,10 +5,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -62,6 +63,9 @@ HostView::HostView(xcb_connection_t* connection, std::uint32_t host, HostGone ho
   m_host_window = QWindow::fromWinId(host);
   setParent(m_host_window);
   qApp->installNativeEventFilter(this);
+  setSurfaceType(QSurface::RasterSurface);
+  if (!m_presenter.present_directly(static_cast<std::uint32_t>(winId())))
+    m_store = std::make_unique<QBackingStore>(this);
 }
 
 HostView::~HostView() {
@@ -90,8 +94,8 @@ bool HostView::show_in_host(int timeout_ms) {
 void HostView::follow_host(int device_width, int device_height) {
   m_screen_h = static_cast<float>(device_height);
   m_center_x = static_cast<float>(device_width) / 2.0f;
-  if (device_width != m_surface.width() || device_height != m_surface.height())
-    m_surface.resize(device_width, device_height);
+  if (device_width != surface().width() || device_height != surface().height())
+    m_presenter.resize(device_width, device_height);
 
   // The host's size is in device pixels; the view's geometry is logical.
   // Rounding up keeps the view from falling a pixel short of the host's edge
@@ -122,21 +126,34 @@ bool HostView::nativeEventFilter(const QByteArray& type, void* message, qintptr*
   return false;
 }
 
-void HostView::paintEvent(QPaintEvent* e) {
-  QPainter painter(this);
-  if (m_surface.width() == 0 || m_surface.height() == 0) {
-    painter.fillRect(e->rect(), Qt::black);
-    return;
+void HostView::present() {
+  const QRegion region = m_presenter.present(devicePixelRatio());
+  if (!region.isEmpty() && isExposed()) repaint(region);
+}
+
+void HostView::exposeEvent(QExposeEvent*) {
+  if (!isExposed()) return;
+  // The image is the truth: an expose shows all of it again.
+  const QRegion all(QRect(QPoint(0, 0), size()));
+  if (m_presenter.direct()) {
+    m_presenter.show(all, devicePixelRatio());
+  } else {
+    repaint(all);
   }
-  // Wraps the surface's memory: nothing is copied.
-  QImage image(reinterpret_cast<const uchar*>(m_surface.bits()), m_surface.width(),
-               m_surface.height(), static_cast<qsizetype>(m_surface.stride()) * 4,
-               QImage::Format_RGB32);
-  image.setDevicePixelRatio(devicePixelRatio());
-  const QRectF shown(QPointF(0, 0), image.deviceIndependentSize());
-  if (!shown.contains(QRectF(QPointF(0, 0), QSizeF(size()))))
-    painter.fillRect(e->rect(), Qt::black);
-  painter.drawImage(QPointF(0, 0), image);
+}
+
+void HostView::resizeEvent(QResizeEvent*) {
+  if (m_store) m_store->resize(size());
+}
+
+void HostView::repaint(const QRegion& region) {
+  m_store->beginPaint(region);
+  {
+    QPainter painter(m_store->paintDevice());
+    m_presenter.paint(painter, region, devicePixelRatio(), size());
+  }
+  m_store->endPaint();
+  m_store->flush(region);
 }
 
 EventPump::Status HostEventPump::process_pending() {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
-#include <QRasterWindow>
+#include <QBackingStore>
+#include <QWindow>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "scene/frame_clock.h"
 #include "scene/frame_loop.h"
+#include "window/canvas.h"
+#include "window/presenter.h"
 #include "window/surface.h"
 
 struct xcb_connection_t;
@@ -22,8 +25,9 @@ namespace vemu {
 // ends the saver with SIGTERM.
 //
 // Like Form1 it owns the backing image (a Surface in device pixels) and shows
-// it one to one whenever it repaints.
-class HostView final : public QRasterWindow, public QAbstractNativeEventFilter {
+// it one to one, through the same presenter: straight from memory shared with
+// the X server, or through a Qt backing store where that cannot be.
+class HostView final : public QWindow, public QAbstractNativeEventFilter {
  public:
   // Called when the host's window is destroyed; there is nothing left to draw
   // into. The default ends the process with status 0.
@@ -40,31 +44,37 @@ class HostView final : public QRasterWindow, public QAbstractNativeEventFilter {
   // timeout_ms have passed. Returns whether it was exposed.
   bool show_in_host(int timeout_ms = 3000);
 
-  Surface& surface() { return m_surface; }
-  const Surface& surface() const { return m_surface; }
+  Surface& surface() { return m_presenter.surface(); }
+  const Surface& surface() const { return m_presenter.surface(); }
+  // What the scene draws through.
+  Canvas& canvas() { return m_presenter; }
+  bool presents_directly() const { return m_presenter.direct(); }
 
   // The host's height and half its width in device pixels.
   float screen_h() const { return m_screen_h; }
   float center_x() const { return m_center_x; }
 
-  // The frame in the backing image is finished: show it at the next event
-  // processing.
-  void present() { update(); }
+  // The frame in the backing image is finished: shows what changed.
+  void present();
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
  protected:
-  void paintEvent(QPaintEvent* e) override;
+  void exposeEvent(QExposeEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   HostView(xcb_connection_t* connection, std::uint32_t host, HostGone host_gone);
   void follow_host(int device_width, int device_height);
+  // Through the backing store, when not presenting directly.
+  void repaint(const QRegion& region);
 
   xcb_connection_t* m_connection;
   std::uint32_t m_host;
   HostGone m_host_gone;
   QWindow* m_host_window = nullptr;  // Qt's handle on the foreign window
-  Surface m_surface;
+  Presenter m_presenter;
+  std::unique_ptr<QBackingStore> m_store;  // only when not presenting directly
   float m_screen_h = 0;
   float m_center_x = 0;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -174,6 +175,12 @@ void Surface::resize(int width, int height) {
   m_drawn_pixels = 0;
   m_all_drawn = false;
   m_all_changed = true;
+}
+
+void Surface::set_pixel_memory(PixelMemory* memory) {
+  using Pixels = decltype(m_pixels);
+  Pixels moved(m_pixels.begin(), m_pixels.end(), Pixels::allocator_type(memory));
+  m_pixels = std::move(moved);
 }
 
 void Surface::fill(const Area& a) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "window/canvas.h"
@@ -12,6 +13,21 @@ namespace vemu {
 // The memory of a surface's pixels (see Surface::PixelAllocator).
 void* allocate_pixel_memory(std::size_t bytes);
 void free_pixel_memory(void* p, std::size_t bytes) noexcept;
+
+// Where a surface may take its pixels' memory from instead, so that a window
+// system can read them where they lie (memory shared with a display server,
+// say). It must outlive every surface that uses it.
+class PixelMemory {
+ public:
+  // Room for `bytes` bytes, aligned to at least 64, or nullptr to leave this
+  // allocation to the surface's own memory.
+  virtual void* allocate(std::size_t bytes) = 0;
+  // Gives back memory; false when p did not come from here.
+  virtual bool release(void* p, std::size_t bytes) noexcept = 0;
+
+ protected:
+  ~PixelMemory() = default;
+};
 
 // The persistent backing image: a 32-bit pixel buffer the size of the client
 // area in device pixels, and the line rasterizer the scene draws with.
@@ -66,6 +82,10 @@ class Surface final : public Canvas {
   // memory may move: take bits() afresh after a resize.
   void resize(int width, int height);
 
+  // Takes the pixels' memory from `memory` from now on (nullptr: the
+  // surface's own), moving the image there as it is.
+  void set_pixel_memory(PixelMemory* memory);
+
   int width() const { return m_width; }
   int height() const { return m_height; }
   // Pixels from one row to the next.
@@ -118,16 +138,23 @@ class Surface final : public Canvas {
 
   // Keeps large pixel buffers on whole huge pages where the system offers
   // them: a tall line touches one row after another, and with small pages
-  // nearly every pixel of it would need a fresh address translation.
+  // nearly every pixel of it would need a fresh address translation. With a
+  // PixelMemory it asks that first.
   template <class T>
   struct PixelAllocator {
     using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
     PixelAllocator() = default;
+    explicit PixelAllocator(PixelMemory* memory) : source(memory) {}
     template <class U>
-    PixelAllocator(const PixelAllocator<U>&) {}
+    PixelAllocator(const PixelAllocator<U>& other) : source(other.source) {}
     T* allocate(std::size_t n);
     void deallocate(T* p, std::size_t n);
     friend bool operator==(const PixelAllocator&, const PixelAllocator&) = default;
+
+    PixelMemory* source = nullptr;
   };
 
  private:
@@ -161,11 +188,15 @@ class Surface final : public Canvas {
 
 template <class T>
 T* Surface::PixelAllocator<T>::allocate(std::size_t n) {
+  if (source != nullptr) {
+    if (void* p = source->allocate(n * sizeof(T))) return static_cast<T*>(p);
+  }
   return static_cast<T*>(allocate_pixel_memory(n * sizeof(T)));
 }
 
 template <class T>
 void Surface::PixelAllocator<T>::deallocate(T* p, std::size_t n) {
+  if (source != nullptr && source->release(p, n * sizeof(T))) return;
   free_pixel_memory(p, n * sizeof(T));
 }
 
