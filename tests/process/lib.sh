@@ -27,9 +27,12 @@ fail() {
 }
 
 # start_xvfb [WxH]: a fresh X server on a free display; sets DISPLAY.
+# T_XVFB_OPTIONS, when set, are further options for it (split at spaces).
 start_xvfb() {
   local size=${1:-800x600}
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$T_WORK/display" \
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset ${T_XVFB_OPTIONS:-} \
+    3>"$T_WORK/display" \
     >"$T_WORK/xvfb.log" 2>&1 &
   T_PIDS+=($!)
   local _
