@@ -131,10 +131,10 @@ class Surface final : public Canvas {
   // The most rectangles take_changed() returns. They come in bands (rows of
   // cells with the same runs), which a window system's region keeps as they
   // are; past this many, bands grow taller and runs join over wider gaps.
-  static constexpr std::size_t kMaxChanged = 512;
+  static constexpr std::size_t kMaxChanged = 1024;
   // Changes are noted in cells of this many pixels square; the rectangles of
   // take_changed() are made of whole cells, cut at the image's edges.
-  static constexpr int kCell = 16;
+  static constexpr int kCell = 8;
 
   // Keeps large pixel buffers on whole huge pages where the system offers
   // them: a tall line touches one row after another, and with small pages

@@ -204,9 +204,9 @@ TEST(ChangedAreasRandomTest, NothingDrawnNothingReported) {
   s.clear();
   EXPECT_TRUE(s.take_changed().empty());
   s.line(3, 3, 3, 3, {0, 1, 2});
-  EXPECT_EQ(s.take_changed(), (std::vector<Surface::Area>{{0, 0, 16, 16}}));
+  EXPECT_EQ(s.take_changed(), (std::vector<Surface::Area>{{0, 0, Surface::kCell, Surface::kCell}}));
   s.clear();  // the pixel goes black again: the screen must hear of it
-  EXPECT_EQ(s.take_changed(), (std::vector<Surface::Area>{{0, 0, 16, 16}}));
+  EXPECT_EQ(s.take_changed(), (std::vector<Surface::Area>{{0, 0, Surface::kCell, Surface::kCell}}));
   s.mark_all_changed();
   EXPECT_EQ(s.take_changed(), (std::vector<Surface::Area>{{0, 0, 64, 48}}));
   s.line(-100, -100, -5, -5, {0, 1, 2});  // wholly outside: nothing changes
