@@ -95,15 +95,6 @@ void major_range(std::int64_t a0, std::int64_t sa, std::int64_t extent, std::int
   }
 }
 
-std::int64_t area_of(const Surface::Area& a) {
-  return std::int64_t{a.width()} * a.height();
-}
-
-Surface::Area united(const Surface::Area& a, const Surface::Area& b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
 // Sets bits first to last (inclusive) of a row of words.
 void set_bits(std::uint64_t* row, int first, int last) {
   const int w0 = first / 64;
@@ -119,12 +110,8 @@ void set_bits(std::uint64_t* row, int first, int last) {
   row[w1] |= tail;
 }
 
-// A box drawn next to the previous one joins it when their bounding box
-// costs at most this many pixels more to clear than the two apart: one more
-// area costs about as much to clear as a short row.
-constexpr std::int64_t kCrowdSlack = 64;
-// Past this many areas, or once the areas hold half the image, a full fill
-// is the cheaper clear.
+// Past this many lines, or once they cover an eighth of the image, a full
+// fill is the cheaper clear.
 constexpr std::size_t kMaxDrawn = 1 << 15;
 
 #if defined(__linux__)
@@ -170,10 +157,8 @@ void Surface::resize(int width, int height) {
   m_grid_rows = (m_height + kCell - 1) / kCell;
   m_grid_words = (m_grid_cols + 63) / 64;
   m_grid.assign(static_cast<std::size_t>(m_grid_words) * static_cast<std::size_t>(m_grid_rows), 0);
-  m_drawn.clear();
-  m_reported = 0;
-  m_drawn_pixels = 0;
-  m_all_drawn = false;
+  m_drawn_grid.assign(m_grid.size(), 0);
+  reset_notes();
   m_all_changed = true;
 }
 
@@ -183,12 +168,6 @@ void Surface::set_pixel_memory(PixelMemory* memory) {
   m_pixels = std::move(moved);
 }
 
-void Surface::fill(const Area& a) {
-  std::uint32_t* row = m_pixels.data() + static_cast<std::size_t>(a.top) * stride() + a.left;
-  const auto w = static_cast<std::size_t>(a.width());
-  for (int y = a.top; y < a.bottom; ++y, row += stride()) std::fill_n(row, w, kBackground);
-}
-
 void Surface::fill_all() {
   std::fill(m_pixels.begin(), m_pixels.end(), kBackground);
 }
@@ -196,12 +175,12 @@ void Surface::fill_all() {
 void Surface::clear() {
   if (m_all_drawn) {
     fill_all();
+    m_all_changed = true;
   } else {
-    for (std::size_t i = 0; i < m_drawn.size(); ++i) {
-      fill(m_drawn[i]);
-      // Those drawn since the last take_changed() are noted already.
-      if (i < m_reported) note_changed(m_drawn[i]);
-    }
+    std::uint32_t* const px = m_pixels.data();
+    for (const Walk& w : m_walks) walk(px, w, kBackground);
+    // What this clears changes; marking the cells again is harmless.
+    for (std::size_t i = 0; i < m_grid.size(); ++i) m_grid[i] |= m_drawn_grid[i];
   }
   reset_notes();
   m_current_x = 0;
@@ -209,45 +188,53 @@ void Surface::clear() {
 }
 
 void Surface::reset_notes() {
-  m_drawn.clear();
-  m_reported = 0;
+  m_walks.clear();
   m_drawn_pixels = 0;
   m_all_drawn = false;
+  std::fill(m_drawn_grid.begin(), m_drawn_grid.end(), 0);
 }
 
-void Surface::note_drawn(const Area& a) {
+void Surface::note_drawn(const Area& a, const Walk& w) {
   note_changed(a);
   if (m_all_drawn) return;
-  if (m_drawn.size() > 0) {
-    Area& last = m_drawn.back();
-    const Area u = united(last, a);
-    const std::int64_t grown = area_of(u) - area_of(last);
-    if (grown <= area_of(a) + kCrowdSlack) {
-      last = u;
-      m_drawn_pixels += grown;
-      return;
-    }
-  }
-  m_drawn.push_back(a);
-  m_drawn_pixels += area_of(a);
-  if (m_drawn.size() >= kMaxDrawn ||
-      m_drawn_pixels > std::int64_t{m_width} * std::int64_t{m_height} / 2) {
+  m_walks.push_back(w);
+  m_drawn_pixels += w.count;
+  if (m_walks.size() >= kMaxDrawn ||
+      m_drawn_pixels > std::int64_t{m_width} * std::int64_t{m_height} / 8) {
     // From here on nothing is noted: the next clear fills everything, and a
     // window repaints everything.
     m_all_drawn = true;
     m_all_changed = true;
-    m_drawn.clear();
-    m_reported = 0;
+    m_walks.clear();
   }
 }
 
 void Surface::note_changed(const Area& a) {
-  if (m_all_changed) return;
+  // Both grids even while everything counts as changed: the drawn one tells
+  // the next clear what it changes.
   const int c0 = a.left / kCell;
   const int c1 = (a.right - 1) / kCell;
-  std::uint64_t* row = m_grid.data() + static_cast<std::size_t>(a.top / kCell) * m_grid_words;
-  for (int r = a.top / kCell; r <= (a.bottom - 1) / kCell; ++r, row += m_grid_words) {
+  const std::size_t first = static_cast<std::size_t>(a.top / kCell) * m_grid_words;
+  std::uint64_t* row = m_grid.data() + first;
+  std::uint64_t* drawn = m_drawn_grid.data() + first;
+  for (int r = a.top / kCell; r <= (a.bottom - 1) / kCell;
+       ++r, row += m_grid_words, drawn += m_grid_words) {
     set_bits(row, c0, c1);
+    set_bits(drawn, c0, c1);
+  }
+}
+
+void Surface::walk(std::uint32_t* px, const Walk& w, std::uint32_t colour) {
+  std::int64_t at = w.at;
+  std::int32_t err = w.err;
+  for (std::int32_t i = 0; i < w.count; ++i) {
+    px[at] = colour;
+    at += w.a_step;
+    err += w.err_step;
+    if (err >= w.err_wrap) {
+      err -= w.err_wrap;
+      at += w.b_step;
+    }
   }
 }
 
@@ -259,7 +246,6 @@ std::vector<Surface::Area> Surface::take_changed() {
 
 void Surface::take_changed(std::vector<Area>& out) {
   out.clear();
-  m_reported = m_drawn.size();
   if (m_width == 0 || m_height == 0) {
     m_all_changed = false;
     return;
@@ -384,10 +370,11 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
 
   if (n == 0) {
     if (px1 >= 0 && px1 < w && py1 >= 0 && py1 < h) {
-      m_pixels[static_cast<std::size_t>(py1 * row + px1)] = colour;
+      const Walk one{py1 * row + px1, 1, 0, 0, 0, 0, 1};
+      walk(m_pixels.data(), one, colour);
       const int x = static_cast<int>(px1);
       const int y = static_cast<int>(py1);
-      note_drawn({x, y, x + 1, y + 1});
+      note_drawn({x, y, x + 1, y + 1}, one);
     }
     return;
   }
@@ -420,19 +407,13 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
   std::int64_t err = num % (2 * n);
   const std::int64_t a = a0 + sa * lo;
   const std::int64_t b = b0 + sb * m;
-  std::int64_t at = x_major ? b * row + a : a * row + b;
-  std::uint32_t* const px = m_pixels.data();
-  const std::int64_t err_step = 2 * k;
-  const std::int64_t err_wrap = 2 * n;
-  for (std::int64_t i = lo; i <= hi; ++i) {
-    px[at] = colour;
-    at += a_step;
-    err += err_step;
-    if (err >= err_wrap) {
-      err -= err_wrap;
-      at += b_step;
-    }
-  }
+  // Every quantity of the walk fits 32 bits but the first index: n and k
+  // are at most 2^25 within the reach, and a step at most one row.
+  const Walk walked{x_major ? b * row + a : a * row + b, static_cast<std::int32_t>(hi - lo + 1),
+                    static_cast<std::int32_t>(a_step),   static_cast<std::int32_t>(b_step),
+                    static_cast<std::int32_t>(err),      static_cast<std::int32_t>(2 * k),
+                    static_cast<std::int32_t>(2 * n)};
+  walk(m_pixels.data(), walked, colour);
 
   // The walk is monotonic on both axes, so its first and last pixels span
   // every pixel it painted.
@@ -443,7 +424,8 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
   const std::int64_t xb = x_major ? a_last : b_last;
   const std::int64_t yb = x_major ? b_last : a_last;
   note_drawn({static_cast<int>(std::min(xa, xb)), static_cast<int>(std::min(ya, yb)),
-              static_cast<int>(std::max(xa, xb)) + 1, static_cast<int>(std::max(ya, yb)) + 1});
+              static_cast<int>(std::max(xa, xb)) + 1, static_cast<int>(std::max(ya, yb)) + 1},
+             walked);
 }
 
 }  // namespace vemu

@@ -49,10 +49,10 @@ class PixelMemory {
 //   a NaN or infinite coordinate paints nothing. No line costs more than one
 //   walk across the area.
 //
-// What changed: the surface notes the bounding box of every line it walks
-// (after clipping), joining boxes that crowd together. clear() then fills
-// only the boxes drawn since the previous clear, which leaves the image
-// exactly as black as a full fill would, and take_changed() hands a window
+// What changed: the surface keeps the walk of every line it draws (after
+// clipping) and notes the cells of its bounding box. clear() then paints
+// exactly the pixels drawn since the previous clear black again, which
+// leaves the image as black as a full fill would, and take_changed() hands a window
 // the few rectangles whose pixels differ from the last ones it was given, so
 // it repaints only those. A resize, or more drawing than the notes can hold,
 // falls back to the whole area.
@@ -111,7 +111,7 @@ class Surface final : public Canvas {
            std::uint32_t{c.b};
   }
 
-  // Fills with the background colour, as Canvas says: only the areas drawn
+  // Fills with the background colour, as Canvas says: only the pixels drawn
   // since the previous clear, since everything else is black already.
   void clear() override;
   void line(float x1, float y1, float x2, float y2, Rgb c) override;
@@ -158,10 +158,22 @@ class Surface final : public Canvas {
   };
 
  private:
+  // A clipped line's walk, kept so that clear() can paint exactly its
+  // pixels black again: every other pixel is black already.
+  struct Walk {
+    std::int64_t at;  // the first pixel's index
+    std::int32_t count;
+    std::int32_t a_step;  // pixels to the next step along the major axis
+    std::int32_t b_step;  // and the extra step along the minor one
+    std::int32_t err;
+    std::int32_t err_step;
+    std::int32_t err_wrap;
+  };
+  static void walk(std::uint32_t* px, const Walk& w, std::uint32_t colour);
+
   void rasterize(double x1, double y1, double x2, double y2, std::uint32_t colour);
-  void note_drawn(const Area& a);
+  void note_drawn(const Area& a, const Walk& w);
   void note_changed(const Area& a);
-  void fill(const Area& a);
   void fill_all();
   void reset_notes();
 
@@ -171,12 +183,14 @@ class Surface final : public Canvas {
   float m_current_x = 0;
   float m_current_y = 0;
 
-  // Drawn since the previous clear; the first m_reported of them were handed
-  // out by take_changed() and are no longer grown.
-  std::vector<Area> m_drawn;
-  std::size_t m_reported = 0;
+  // Drawn since the previous clear, unless m_all_drawn: then the next clear
+  // fills everything.
+  std::vector<Walk> m_walks;
   std::int64_t m_drawn_pixels = 0;
   bool m_all_drawn = false;
+  // Cells drawn since the previous clear, as m_grid: what that clear
+  // changes.
+  std::vector<std::uint64_t> m_drawn_grid;
   // Cells changed since the previous take_changed(): m_grid_words words of
   // bits per row of cells.
   std::vector<std::uint64_t> m_grid;
