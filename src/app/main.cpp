@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
     case vemu::Mode::preview:
       return 0;
     case vemu::Mode::saver: {
+      // The saver wakes 17 times a second for hours; Qt's own event
+      // dispatcher costs measurably less per wake-up than the GLib main loop
+      // it otherwise sits on. A value the user set is left as it is.
+      ::setenv("QT_NO_GLIB", "1", 0);
       // Screen-saver hosts start the saver with a window of theirs to draw
       // into; a window id that does not read is refused, never guessed.
       const vemu::HostChoice host =
