@@ -72,6 +72,7 @@ Presenter::~Presenter() {
   // The memory goes back now, while the connection is still known.
   m_surface = Surface();
   xcb_free_gc(m_connection, m_gc);
+  xcb_free_gc(m_connection, m_copy_gc);
   xcb_flush(m_connection);
 }
 
@@ -97,6 +98,10 @@ bool Presenter::present_directly(std::uint32_t window) {
   m_gc = xcb_generate_id(c);
   const std::uint32_t no_exposures[] = {0};
   xcb_create_gc(c, m_gc, window, XCB_GC_GRAPHICS_EXPOSURES, no_exposures);
+  m_copy_gc = xcb_generate_id(c);
+  xcb_create_gc(c, m_copy_gc, window, XCB_GC_GRAPHICS_EXPOSURES, no_exposures);
+  m_shared_pixmaps =
+      version->shared_pixmaps != 0 && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
   m_window = window;
   QCoreApplication::instance()->installNativeEventFilter(this);
   // The image moves into shared memory, unchanged.
@@ -169,6 +174,7 @@ void Presenter::put(std::span<const Surface::Area> areas) {
     xcb_flush(c);
     return;
   }
+  if (copy_from_pixmap(*segment, areas)) return;
   const auto offset = static_cast<std::uint32_t>(bits - static_cast<const char*>(segment->address));
   xcb_void_cookie_t last{};
   for (std::size_t i = 0; i < areas.size(); ++i) {
@@ -189,7 +195,62 @@ void Presenter::put(std::span<const Surface::Area> areas) {
   xcb_flush(c);
 }
 
+bool Presenter::copy_from_pixmap(Segment& segment, std::span<const Surface::Area> areas) {
+  if (!m_shared_pixmaps || segment.address != m_surface.bits()) return false;
+  xcb_connection_t* c = m_connection;
+  const int width = m_surface.stride();
+  const int height = m_surface.height();
+  if (segment.pixmap != 0 && (segment.width != width || segment.height != height)) {
+    xcb_free_pixmap(c, segment.pixmap);
+    segment.pixmap = 0;
+  }
+  if (segment.pixmap == 0) {
+    const std::uint32_t pixmap = xcb_generate_id(c);
+    xcb_generic_error_t* error = xcb_request_check(
+        c,
+        xcb_shm_create_pixmap_checked(c, pixmap, m_window, static_cast<std::uint16_t>(width),
+                                      static_cast<std::uint16_t>(height), m_depth, segment.id, 0));
+    if (error != nullptr) {
+      std::free(error);
+      m_shared_pixmaps = false;
+      return false;
+    }
+    segment.pixmap = pixmap;
+    segment.width = width;
+    segment.height = height;
+  }
+  // One copy through a clip of all the rectangles: the server walks the
+  // clip's boxes itself, which costs far less than a request for each.
+  m_clip.clear();
+  Surface::Area box = areas.front();
+  for (const Surface::Area& a : areas) {
+    m_clip.push_back({static_cast<std::int16_t>(a.left), static_cast<std::int16_t>(a.top),
+                      static_cast<std::uint16_t>(a.width()),
+                      static_cast<std::uint16_t>(a.height())});
+    box = {std::min(box.left, a.left), std::min(box.top, a.top), std::max(box.right, a.right),
+           std::max(box.bottom, a.bottom)};
+    m_pixels_sent += static_cast<std::uint64_t>(a.width()) * static_cast<std::uint64_t>(a.height());
+  }
+  xcb_set_clip_rectangles(c, XCB_CLIP_ORDERING_UNSORTED, m_copy_gc, 0, 0,
+                          static_cast<std::uint32_t>(m_clip.size()), m_clip.data());
+  xcb_copy_area(c, segment.pixmap, m_window, m_copy_gc, static_cast<std::int16_t>(box.left),
+                static_cast<std::int16_t>(box.top), static_cast<std::int16_t>(box.left),
+                static_cast<std::int16_t>(box.top), static_cast<std::uint16_t>(box.width()),
+                static_cast<std::uint16_t>(box.height()));
+  m_requests += 2;
+  // Asked now and collected before the next clear: by then the reply, which
+  // the server sends after the copy, has long arrived.
+  m_unread_reply_sequence = xcb_get_input_focus(c).sequence;
+  m_unread_reply = true;
+  xcb_flush(c);
+  return true;
+}
+
 void Presenter::wait_until_read() {
+  if (m_unread_reply) {
+    std::free(xcb_get_input_focus_reply(m_connection, {m_unread_reply_sequence}, nullptr));
+    m_unread_reply = false;
+  }
   if (!m_unread) return;
   // Any reply comes after the server has handled every earlier request.
   std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
@@ -217,8 +278,19 @@ void* Presenter::allocate(std::size_t bytes) {
     return nullptr;
   }
   const std::uint32_t segment = xcb_generate_id(c);
-  xcb_generic_error_t* error = xcb_request_check(
-      c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), /*read_only=*/1));
+  // A pixmap over the segment needs it attached for writing, though nothing
+  // draws into that pixmap; read only will do for the rest.
+  xcb_generic_error_t* error =
+      m_shared_pixmaps
+          ? xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id),
+                                                        /*read_only=*/0))
+          : nullptr;
+  if (!m_shared_pixmaps || error != nullptr) {
+    std::free(error);
+    m_shared_pixmaps = false;
+    error = xcb_request_check(
+        c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), /*read_only=*/1));
+  }
   // Once both sides are attached the name can go: the segment then lives
   // exactly as long as its users, whatever way this process ends.
   ::shmctl(id, IPC_RMID, nullptr);
@@ -236,6 +308,7 @@ bool Presenter::release(void* p, std::size_t) noexcept {
                                     [&](const Segment& s) { return s.address == p; });
   if (segment == m_segments.end()) return false;
   wait_until_read();
+  if (segment->pixmap != 0) xcb_free_pixmap(m_connection, segment->pixmap);
   xcb_shm_detach(m_connection, segment->id);
   xcb_flush(m_connection);
   ::shmdt(segment->address);

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include <xcb/xproto.h>
+
 #include "window/canvas.h"
 #include "window/surface.h"
 
@@ -21,14 +23,17 @@ namespace vemu {
 // On X, when the server has MIT-SHM, the image lies in memory shared with the
 // server and each changed rectangle goes straight from there into the window
 // (present_directly): nothing is copied on this side, and the toolkit keeps
-// no second image. Elsewhere, or with VEMU_NO_SHM set in the environment, the
+// no second image. Where the server offers pixmaps over shared memory, a
+// frame is one copy from such a pixmap clipped to its rectangles; otherwise
+// a put request for each rectangle. Elsewhere, or with VEMU_NO_SHM set in the environment, the
 // window repaints through Qt and paint() copies the image into its painter.
 //
 // The scene draws through the presenter (it is the Canvas), so that a frame
 // never writes into pixels the server may still be reading: the first write
 // of a frame, its clear, waits for the server to have taken the previous one.
-// The server reports that with an event long before the next frame is due,
-// so the wait is a round trip only when that event has not been seen yet.
+// The server reports that with an event (or the reply to a request sent
+// right after the copy) long before the next frame is due, so the wait is
+// rarely a wait at all.
 class Presenter final : public Canvas, public PixelMemory, public QAbstractNativeEventFilter {
  public:
   Presenter();
@@ -83,20 +88,32 @@ class Presenter final : public Canvas, public PixelMemory, public QAbstractNativ
     std::uint32_t id = 0;  // the server's name for it
     void* address = nullptr;
     std::size_t bytes = 0;
+    // A pixmap over the segment, once made, the size of the image then.
+    std::uint32_t pixmap = 0;
+    int width = 0;
+    int height = 0;
   };
 
   void put(std::span<const Surface::Area> areas);
+  bool copy_from_pixmap(Segment& segment, std::span<const Surface::Area> areas);
   void wait_until_read();
 
   xcb_connection_t* m_connection = nullptr;
   std::uint32_t m_window = 0;
   std::uint32_t m_gc = 0;
+  // Clipped to the changed rectangles for a copy from a segment's pixmap.
+  std::uint32_t m_copy_gc = 0;
+  bool m_shared_pixmaps = false;
   std::uint8_t m_depth = 0;
   std::uint8_t m_completion_event = 0;
   std::vector<Segment> m_segments;
   // The server has yet to report reading the request with this sequence.
   bool m_unread = false;
   std::uint16_t m_unread_sequence = 0;
+  // Or a request whose reply says so.
+  bool m_unread_reply = false;
+  unsigned int m_unread_reply_sequence = 0;
+  std::vector<xcb_rectangle_t> m_clip;
   std::uint64_t m_requests = 0;
   std::uint64_t m_pixels_sent = 0;
   std::vector<Surface::Area> m_changed;  // kept to spare an allocation a frame
