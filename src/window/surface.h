@@ -131,10 +131,12 @@ class Surface final : public Canvas {
   // The most rectangles take_changed() returns. They come in bands (rows of
   // cells with the same runs), which a window system's region keeps as they
   // are; past this many, bands grow taller and runs join over wider gaps.
-  static constexpr std::size_t kMaxChanged = 1024;
+  static constexpr std::size_t kMaxChanged = 4096;
   // Changes are noted in cells of this many pixels square; the rectangles of
-  // take_changed() are made of whole cells, cut at the image's edges.
-  static constexpr int kCell = 8;
+  // take_changed() are made of whole cells, cut at the image's edges. Small
+  // cells: an X server copying through a clip of many boxes pays more for
+  // pixels than for boxes (4 beat 8 and 2 there).
+  static constexpr int kCell = 4;
 
   // Keeps large pixel buffers on whole huge pages where the system offers
   // them: a tall line touches one row after another, and with small pages
