@@ -210,17 +210,13 @@ void Surface::note_drawn(const Area& a, const Walk& w) {
 }
 
 void Surface::note_changed(const Area& a) {
-  // Both grids even while everything counts as changed: the drawn one tells
-  // the next clear what it changes.
+  // Even while everything counts as changed: the drawn cells tell the next
+  // clear what it changes.
   const int c0 = a.left / kCell;
   const int c1 = (a.right - 1) / kCell;
-  const std::size_t first = static_cast<std::size_t>(a.top / kCell) * m_grid_words;
-  std::uint64_t* row = m_grid.data() + first;
-  std::uint64_t* drawn = m_drawn_grid.data() + first;
-  for (int r = a.top / kCell; r <= (a.bottom - 1) / kCell;
-       ++r, row += m_grid_words, drawn += m_grid_words) {
+  std::uint64_t* row = m_drawn_grid.data() + static_cast<std::size_t>(a.top / kCell) * m_grid_words;
+  for (int r = a.top / kCell; r <= (a.bottom - 1) / kCell; ++r, row += m_grid_words) {
     set_bits(row, c0, c1);
-    set_bits(drawn, c0, c1);
   }
 }
 
@@ -268,8 +264,12 @@ void Surface::take_changed(std::vector<Area>& out) {
       const int r1 = std::min(r0 + rows, m_grid_rows);
       std::fill(band.begin(), band.end(), 0);
       for (int r = r0; r < r1; ++r) {
-        const std::uint64_t* row = m_grid.data() + static_cast<std::size_t>(r) * m_grid_words;
-        for (int i = 0; i < m_grid_words; ++i) band[static_cast<std::size_t>(i)] |= row[i];
+        const std::size_t at = static_cast<std::size_t>(r) * m_grid_words;
+        const std::uint64_t* row = m_grid.data() + at;
+        const std::uint64_t* drawn = m_drawn_grid.data() + at;
+        for (int i = 0; i < m_grid_words; ++i) {
+          band[static_cast<std::size_t>(i)] |= row[i] | drawn[i];
+        }
       }
       const int top = r0 * kCell;
       const int bottom = std::min(r1 * kCell, m_height);

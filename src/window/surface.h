@@ -190,11 +190,11 @@ class Surface final : public Canvas {
   std::vector<Walk> m_walks;
   std::int64_t m_drawn_pixels = 0;
   bool m_all_drawn = false;
-  // Cells drawn since the previous clear, as m_grid: what that clear
-  // changes.
+  // Cells drawn since the previous clear, as m_grid. They count as changed
+  // until that clear, which adds them to m_grid: it changes them again.
   std::vector<std::uint64_t> m_drawn_grid;
-  // Cells changed since the previous take_changed(): m_grid_words words of
-  // bits per row of cells.
+  // Cells cleared since the previous take_changed(): m_grid_words words of
+  // bits per row of cells. With the drawn ones, those that changed.
   std::vector<std::uint64_t> m_grid;
   int m_grid_cols = 0;
   int m_grid_rows = 0;
