@@ -14,6 +14,7 @@
 #include "settings/scene_params.h"
 #include "settings/settings.h"
 #include "window/host_view.h"
+#include "window/qt_event_pump.h"
 
 namespace vemu {
 
@@ -39,7 +40,7 @@ int run_in_host(int argc, char** argv, std::uint32_t window_id) {
     return 1;
   }
   view->show_in_host();
-  HostEventPump pump(*view);
+  QtEventPump pump(*view);
   SystemTickSource clock;
   draw(scene, view->canvas(), pump, clock, pump);
   return 0;

@@ -5,6 +5,7 @@
 
 #include "window/canvas.h"
 #include "window/presenter.h"
+#include "window/qt_event_pump.h"
 #include "window/surface.h"
 
 namespace vemu {
@@ -17,7 +18,7 @@ namespace vemu {
 //
 // Any key press and any mouse button end the program at once; moving the
 // mouse, releasing a key and the wheel do nothing.
-class Form1 final : public QWidget {
+class Form1 final : public QWidget, public SceneView {
   Q_OBJECT
 
  public:
@@ -44,14 +45,15 @@ class Form1 final : public QWidget {
 
   // The client height and half the client width in device pixels, set on
   // every size change; 0 until the first one.
-  float screen_h() const { return m_screen_h; }
-  float center_x() const { return m_center_x; }
+  float screen_h() const override { return m_screen_h; }
+  float center_x() const override { return m_center_x; }
+  bool is_open() const override { return isVisible(); }
 
   // The frame in the backing image is finished: show it at the next event
   // processing. Only the rectangles that changed since the last present are
   // repainted; whatever the platform asks for besides (an expose, a new
   // size) is repainted whole from the backing image.
-  void present();
+  void present() override;
 
   // None when frames go straight to the server: Qt keeps no image of the
   // window then.

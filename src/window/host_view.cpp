@@ -156,28 +156,4 @@ void HostView::repaint(const QRegion& region) {
   m_store->flush(region);
 }
 
-EventPump::Status HostEventPump::process_pending() {
-  // The frame is complete in the backing image; the repaint this asks for
-  // happens in the event processing below, so no half-drawn frame is shown.
-  m_view.present();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  return Status::running;
-}
-
-EventPump::Status HostEventPump::wait_and_process(int timeout_ms) {
-  // The timer bounds the sleep; an X event (a size change of the host) or a
-  // repaint wakes it sooner.
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.setTimerType(Qt::PreciseTimer);
-  wake.start(timeout_ms);
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  return Status::running;
-}
-
-WindowMeasures HostEventPump::measures() {
-  return {m_view.screen_h(), m_view.center_x()};
-}
-
 }  // namespace vemu

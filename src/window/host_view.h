@@ -7,10 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "scene/frame_clock.h"
-#include "scene/frame_loop.h"
 #include "window/canvas.h"
 #include "window/presenter.h"
+#include "window/qt_event_pump.h"
 #include "window/surface.h"
 
 struct xcb_connection_t;
@@ -27,7 +26,7 @@ namespace vemu {
 // Like Form1 it owns the backing image (a Surface in device pixels) and shows
 // it one to one, through the same presenter: straight from memory shared with
 // the X server, or through a Qt backing store where that cannot be.
-class HostView final : public QWindow, public QAbstractNativeEventFilter {
+class HostView final : public QWindow, public QAbstractNativeEventFilter, public SceneView {
  public:
   // Called when the host's window is destroyed; there is nothing left to draw
   // into. The default ends the process with status 0.
@@ -51,11 +50,13 @@ class HostView final : public QWindow, public QAbstractNativeEventFilter {
   bool presents_directly() const { return m_presenter.direct(); }
 
   // The host's height and half its width in device pixels.
-  float screen_h() const { return m_screen_h; }
-  float center_x() const { return m_center_x; }
+  float screen_h() const override { return m_screen_h; }
+  float center_x() const override { return m_center_x; }
+  // The host ends the saver, never the view.
+  bool is_open() const override { return true; }
 
   // The frame in the backing image is finished: shows what changed.
-  void present();
+  void present() override;
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
@@ -77,22 +78,6 @@ class HostView final : public QWindow, public QAbstractNativeEventFilter {
   std::unique_ptr<QBackingStore> m_store;  // only when not presenting directly
   float m_screen_h = 0;
   float m_center_x = 0;
-};
-
-// The frame loop's door to Qt for a view in a host's window: it presents each
-// finished frame, delivers Qt's events between frames (the host's size
-// changes among them) and gives the loop the host's measures of each frame.
-// The host ends the saver, so the pump never reports an end itself.
-class HostEventPump final : public EventPump, public MeasureSource {
- public:
-  explicit HostEventPump(HostView& view) : m_view(view) {}
-
-  Status process_pending() override;
-  Status wait_and_process(int timeout_ms) override;
-  WindowMeasures measures() override;
-
- private:
-  HostView& m_view;
 };
 
 }  // namespace vemu

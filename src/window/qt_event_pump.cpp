@@ -4,14 +4,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "window/form1.h"
-
 namespace vemu {
 
 EventPump::Status QtEventPump::process_pending() {
   // The frame is complete in the backing image; the repaint this asks for
   // happens in the event processing below, so no half-drawn frame is shown.
-  m_form.present();
+  m_view.present();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return status();
 }
@@ -30,11 +28,11 @@ EventPump::Status QtEventPump::wait_and_process(int timeout_ms) {
 }
 
 WindowMeasures QtEventPump::measures() {
-  return {m_form.screen_h(), m_form.center_x()};
+  return {m_view.screen_h(), m_view.center_x()};
 }
 
 EventPump::Status QtEventPump::status() const {
-  return m_form.isVisible() ? Status::running : Status::ended;
+  return m_view.is_open() ? Status::running : Status::ended;
 }
 
 }  // namespace vemu

@@ -5,18 +5,33 @@
 
 namespace vemu {
 
-class Form1;
+// What the frame loop's pump needs of a window that shows the scene: the
+// saver's own Form1 and the view inside a host's window alike.
+class SceneView {
+ public:
+  // The frame in the backing image is finished: show it at the next event
+  // processing.
+  virtual void present() = 0;
+  // The height and half the width in device pixels, read afresh each frame.
+  virtual float screen_h() const = 0;
+  virtual float center_x() const = 0;
+  // False once the window has been closed from outside (by a window manager,
+  // say); the loop then ends.
+  virtual bool is_open() const = 0;
 
-// The frame loop's door to Qt for the saver window: it presents each finished
-// frame, hands Qt's events to Form1 between frames and gives the loop the
-// window measures of each frame.
+ protected:
+  ~SceneView() = default;
+};
+
+// The frame loop's door to Qt: it presents each finished frame, hands Qt's
+// events to the view between frames and gives the loop the view's measures
+// of each frame.
 //
 // Input that ends the saver ends the process inside the event processing, so
-// the pump reports the end only when the window has been closed from outside
-// (by a window manager, say).
+// the pump reports the end only when the view has been closed from outside.
 class QtEventPump final : public EventPump, public MeasureSource {
  public:
-  explicit QtEventPump(Form1& form) : m_form(form) {}
+  explicit QtEventPump(SceneView& view) : m_view(view) {}
 
   // Shows the frame just drawn and delivers the pending events, without
   // blocking. The loop calls it once per frame, right after the frame.
@@ -30,7 +45,7 @@ class QtEventPump final : public EventPump, public MeasureSource {
  private:
   Status status() const;
 
-  Form1& m_form;
+  SceneView& m_view;
 };
 
 }  // namespace vemu
