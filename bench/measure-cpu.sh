@@ -88,6 +88,8 @@ uptime_ms() {
 }
 
 one_run() {
+  # Each run's server writes its number afresh: the last run's must not be read.
+  rm -f "$work/display"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" \
     >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!

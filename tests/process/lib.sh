@@ -30,18 +30,27 @@ fail() {
 # T_XVFB_OPTIONS, when set, are further options for it (split at spaces).
 start_xvfb() {
   local size=${1:-800x600}
+  # A file of its own for each server: a test that starts a second one must
+  # not read the first one's number, nor a file the new one has only just
+  # truncated.
+  local file
+  file=$(mktemp "$T_WORK/display.XXXXXX")
   # shellcheck disable=SC2086
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset ${T_XVFB_OPTIONS:-} \
-    3>"$T_WORK/display" \
+    3>"$file" \
     >"$T_WORK/xvfb.log" 2>&1 &
   T_PIDS+=($!)
-  local _
+  local _ number=
   for _ in $(seq 200); do
-    [[ -s $T_WORK/display ]] && break
+    # Xvfb writes the number and a line feed once it accepts connections.
+    if [[ $(tail -c1 "$file" | od -An -c | tr -d ' ') == '\n' ]]; then
+      number=$(head -n1 "$file")
+      break
+    fi
     sleep 0.05
   done
-  [[ -s $T_WORK/display ]] || fail "Xvfb did not start: $(cat "$T_WORK/xvfb.log")"
-  export DISPLAY=:$(head -n1 "$T_WORK/display")
+  [[ -n $number ]] || fail "Xvfb did not start: $(cat "$T_WORK/xvfb.log")"
+  export DISPLAY=:$number
 }
 
 # start_bg CMD...: runs a command in the background; its pid is in BG_PID.
