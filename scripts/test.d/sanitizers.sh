@@ -9,6 +9,10 @@ cd "$(dirname "$0")/../.."
 build_dir=${VEMU_ASAN_BUILD_DIR:-build-asan}
 cxx=${VEMU_ASAN_CXX:-g++}
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# GCC 12's flow analysis is thrown off by the sanitizers' instrumentation and
+# reports -Wmaybe-uninitialized inside libstdc++'s own std::regex; the normal
+# build keeps the warning.
+flags+=" -Wno-maybe-uninitialized"
 
 # Configured afresh also when an earlier configure stopped half-way.
 if [[ ! -f $build_dir/CMakeCache.txt || ! -f $build_dir/build.ninja ]]; then
