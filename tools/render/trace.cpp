@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include <charconv>
+#include <initializer_list>
 #include <system_error>
 
 namespace vemu {
@@ -33,60 +34,38 @@ void TraceLog::frame(long n) {
 }
 
 void TraceLog::rnd(float v) {
-  m_text += "rnd ";
-  number(v);
-  end_record();
+  record("rnd", {v});
 }
 
 void TraceLog::clear() {
-  m_text += "clear";
-  end_record();
+  record("clear", {});
 }
 
 void TraceLog::lineby(float x, float y, float dx, float dy, Rgb c) {
-  m_text += "lineby ";
-  number(x);
-  m_text += ' ';
-  number(y);
-  m_text += ' ';
-  number(dx);
-  m_text += ' ';
-  number(dy);
-  colour(c);
-  end_record();
+  record("lineby", {x, y, dx, dy}, &c);
 }
 
 void TraceLog::line(float x1, float y1, float x2, float y2, Rgb c) {
-  m_text += "line ";
-  number(x1);
-  m_text += ' ';
-  number(y1);
-  m_text += ' ';
-  number(x2);
-  m_text += ' ';
-  number(y2);
-  colour(c);
-  end_record();
+  record("line", {x1, y1, x2, y2}, &c);
 }
 
 void TraceLog::lineto(float x, float y, Rgb c) {
-  m_text += "lineto ";
-  number(x);
-  m_text += ' ';
-  number(y);
-  colour(c);
-  end_record();
+  record("lineto", {x, y}, &c);
 }
 
-void TraceLog::number(float v) {
-  append_g9(m_text, v);
-}
-
-void TraceLog::colour(Rgb c) {
-  for (std::uint8_t channel : {c.r, c.g, c.b}) {
+void TraceLog::record(const char* name, std::initializer_list<float> numbers, const Rgb* c) {
+  m_text += name;
+  for (float v : numbers) {
     m_text += ' ';
-    m_text += std::to_string(channel);
+    append_g9(m_text, v);
   }
+  if (c != nullptr) {
+    for (std::uint8_t channel : {c->r, c->g, c->b}) {
+      m_text += ' ';
+      m_text += std::to_string(channel);
+    }
+  }
+  end_record();
 }
 
 void TraceLog::end_record() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "scene/random.h"
@@ -33,8 +34,9 @@ class TraceLog {
   const std::string& text() const { return m_text; }
 
  private:
-  void number(float v);
-  void colour(Rgb c);
+  // One record: its name, its numbers as "%.9g" and, for lines, the colour's
+  // three channels, separated by single blanks.
+  void record(const char* name, std::initializer_list<float> numbers, const Rgb* c = nullptr);
   void end_record();
 
   std::FILE* m_out;
