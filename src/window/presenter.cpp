@@ -1,6 +1,7 @@
 #include "window/presenter.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -277,6 +278,11 @@ void* Presenter::allocate(std::size_t bytes) {
     ::shmctl(id, IPC_RMID, nullptr);
     return nullptr;
   }
+  // Huge pages where the system lets shared memory have them on request
+  // (transparent huge pages for shared memory set to "advise"): a tall line
+  // then needs a fresh address translation every few hundred rows instead of
+  // at nearly every pixel. Only a hint; elsewhere nothing changes.
+  ::madvise(address, bytes, MADV_HUGEPAGE);
   const std::uint32_t segment = xcb_generate_id(c);
   // A pixmap over the segment needs it attached for writing, though nothing
   // draws into that pixmap; read only will do for the rest.
