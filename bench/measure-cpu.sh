@@ -8,7 +8,7 @@
 #                        [-w warm-up seconds] [-t seconds] [-r runs] [-b vemu]
 #
 # With -r N it runs N times and prints each run and the medians. Needs only
-# Xvfb and procps (Debian: xvfb, procps).
+# Xvfb and procps (Debian: xvfb, procps), and a kernel with schedstat.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -71,15 +71,22 @@ chmod 700 "$XDG_RUNTIME_DIR"
 printf '[Object]\nObject=%s\nPer=%s\n\n[Color]\nCo=%s\n' "$object" "$per" "$co" \
   >"$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini"
 
-ticks=$(getconf CLK_TCK)
-# utime + stime of a process, in clock ticks (fields 14 and 15 of its stat;
-# the name in field 2 may hold spaces, so count from the closing bracket).
-cpu_ticks() {
-  local stat
-  stat=$(<"/proc/$1/stat")
-  stat=${stat##*) }
-  read -r -a f <<<"$stat"
-  echo $((f[11] + f[12]))
+# Processor time of every thread of a process so far, in nanoseconds, one
+# "thread-id nanoseconds" line each (the first field of each thread's
+# schedstat: far finer than the 10 ms ticks of its stat).
+cpu_snapshot() {
+  local f ns
+  for f in /proc/"$1"/task/*/schedstat; do
+    read -r ns _ 2>/dev/null <"$f" || continue
+    f=${f%/schedstat}
+    echo "${f##*/} $ns"
+  done
+}
+# The time spent between two snapshots; a thread started in between counts
+# from nothing.
+cpu_ns_between() {
+  awk 'NR == FNR { was[$1] = $2; next } { d += $2 - (($1 in was) ? was[$1] : 0) } END { printf "%d\n", d }' \
+    <(echo "$1") <(echo "$2")
 }
 uptime_ms() {
   local up
@@ -112,19 +119,19 @@ one_run() {
   }
   local v0 x0 t0 v1 x1 t1
   t0=$(uptime_ms)
-  v0=$(cpu_ticks "$vemu_pid")
-  x0=$(cpu_ticks "$xvfb_pid")
+  v0=$(cpu_snapshot "$vemu_pid")
+  x0=$(cpu_snapshot "$xvfb_pid")
   sleep "$seconds"
   t1=$(uptime_ms)
-  v1=$(cpu_ticks "$vemu_pid")
-  x1=$(cpu_ticks "$xvfb_pid")
+  v1=$(cpu_snapshot "$vemu_pid")
+  x1=$(cpu_snapshot "$xvfb_pid")
   local hwm
   hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$vemu_pid/status")
   stop
   local ms=$((t1 - t0))
-  # percent of one core = ticks / CLK_TCK / seconds * 100
-  RESULT=$(awk -v v=$((v1 - v0)) -v x=$((x1 - x0)) -v hz="$ticks" -v ms="$ms" -v hwm="$hwm" \
-    'BEGIN { printf "%.2f %.2f %.1f\n", v * 100000 / hz / ms, x * 100000 / hz / ms, hwm / 1024 }')
+  # percent of one core = ns / (ms * 10^6) * 100
+  RESULT=$(awk -v v="$(cpu_ns_between "$v0" "$v1")" -v x="$(cpu_ns_between "$x0" "$x1")" \
+    -v ms="$ms" -v hwm="$hwm" 'BEGIN { printf "%.2f %.2f %.1f\n", v / ms / 10000, x / ms / 10000, hwm / 1024 }')
 }
 
 echo "size $size, settings $object/$per/$co, ${warm} s warm-up, ${seconds} s measured, $runs run(s)"
