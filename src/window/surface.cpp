@@ -95,21 +95,6 @@ void major_range(std::int64_t a0, std::int64_t sa, std::int64_t extent, std::int
   }
 }
 
-// Sets bits first to last (inclusive) of a row of words.
-void set_bits(std::uint64_t* row, int first, int last) {
-  const int w0 = first / 64;
-  const int w1 = last / 64;
-  const std::uint64_t head = ~std::uint64_t{0} << (first % 64);
-  const std::uint64_t tail = ~std::uint64_t{0} >> (63 - last % 64);
-  if (w0 == w1) {
-    row[w0] |= head & tail;
-    return;
-  }
-  row[w0] |= head;
-  for (int i = w0 + 1; i < w1; ++i) row[i] = ~std::uint64_t{0};
-  row[w1] |= tail;
-}
-
 // Past this many lines, or once they cover an eighth of the image, a full
 // fill is the cheaper clear.
 constexpr std::size_t kMaxDrawn = 1 << 15;
@@ -194,8 +179,7 @@ void Surface::reset_notes() {
   std::fill(m_drawn_grid.begin(), m_drawn_grid.end(), 0);
 }
 
-void Surface::note_drawn(const Area& a, const Walk& w) {
-  note_changed(a);
+void Surface::note_drawn(const Walk& w) {
   if (m_all_drawn) return;
   m_walks.push_back(w);
   m_drawn_pixels += w.count;
@@ -209,14 +193,41 @@ void Surface::note_drawn(const Area& a, const Walk& w) {
   }
 }
 
-void Surface::note_changed(const Area& a) {
-  // Even while everything counts as changed: the drawn cells tell the next
-  // clear what it changes.
-  const int c0 = a.left / kCell;
-  const int c1 = (a.right - 1) / kCell;
-  std::uint64_t* row = m_drawn_grid.data() + static_cast<std::size_t>(a.top / kCell) * m_grid_words;
-  for (int r = a.top / kCell; r <= (a.bottom - 1) / kCell; ++r, row += m_grid_words) {
-    set_bits(row, c0, c1);
+void Surface::draw_walk(const Walk& w, std::uint32_t colour, Steps steps) {
+  // Even while everything counts as changed, the cells are noted: they tell
+  // the next clear what it changes. Only the cells the pixels fall in count,
+  // not the line's box: for a long slanted line that is a thin band of cells
+  // instead of a square of them, and the window copies that much less.
+  std::uint32_t* const px = m_pixels.data();
+  std::uint64_t* const grid = m_drawn_grid.data();
+  const std::size_t words = static_cast<std::size_t>(m_grid_words);
+  std::int64_t at = w.at;
+  std::int32_t err = w.err;
+  // Coordinates along with the index; both are inside the area throughout.
+  int x = steps.x;
+  int y = steps.y;
+  int cell_x = -1;
+  int cell_y = -1;
+  for (std::int32_t i = 0; i < w.count; ++i) {
+    px[at] = colour;
+    const int cx = x / kCell;
+    const int cy = y / kCell;
+    if (cx != cell_x || cy != cell_y) {
+      grid[static_cast<std::size_t>(cy) * words + static_cast<std::size_t>(cx / 64)] |=
+          std::uint64_t{1} << (cx % 64);
+      cell_x = cx;
+      cell_y = cy;
+    }
+    at += w.a_step;
+    x += steps.ax;
+    y += steps.ay;
+    err += w.err_step;
+    if (err >= w.err_wrap) {
+      err -= w.err_wrap;
+      at += w.b_step;
+      x += steps.bx;
+      y += steps.by;
+    }
   }
 }
 
@@ -371,10 +382,8 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
   if (n == 0) {
     if (px1 >= 0 && px1 < w && py1 >= 0 && py1 < h) {
       const Walk one{py1 * row + px1, 1, 0, 0, 0, 0, 1};
-      walk(m_pixels.data(), one, colour);
-      const int x = static_cast<int>(px1);
-      const int y = static_cast<int>(py1);
-      note_drawn({x, y, x + 1, y + 1}, one);
+      draw_walk(one, colour, {static_cast<int>(px1), static_cast<int>(py1), 0, 0, 0, 0});
+      note_drawn(one);
     }
     return;
   }
@@ -413,19 +422,16 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
                     static_cast<std::int32_t>(a_step),   static_cast<std::int32_t>(b_step),
                     static_cast<std::int32_t>(err),      static_cast<std::int32_t>(2 * k),
                     static_cast<std::int32_t>(2 * n)};
-  walk(m_pixels.data(), walked, colour);
-
-  // The walk is monotonic on both axes, so its first and last pixels span
-  // every pixel it painted.
-  const std::int64_t a_last = a0 + sa * hi;
-  const std::int64_t b_last = b0 + sb * ((2 * hi * k + n) / (2 * n));
   const std::int64_t xa = x_major ? a : b;
   const std::int64_t ya = x_major ? b : a;
-  const std::int64_t xb = x_major ? a_last : b_last;
-  const std::int64_t yb = x_major ? b_last : a_last;
-  note_drawn({static_cast<int>(std::min(xa, xb)), static_cast<int>(std::min(ya, yb)),
-              static_cast<int>(std::max(xa, xb)) + 1, static_cast<int>(std::max(ya, yb)) + 1},
-             walked);
+  const Steps steps{static_cast<int>(xa),
+                    static_cast<int>(ya),
+                    x_major ? static_cast<int>(sx) : 0,
+                    x_major ? 0 : static_cast<int>(sy),
+                    x_major ? 0 : static_cast<int>(sx),
+                    x_major ? static_cast<int>(sy) : 0};
+  draw_walk(walked, colour, steps);
+  note_drawn(walked);
 }
 
 }  // namespace vemu

@@ -50,7 +50,7 @@ class PixelMemory {
 //   walk across the area.
 //
 // What changed: the surface keeps the walk of every line it draws (after
-// clipping) and notes the cells of its bounding box. clear() then paints
+// clipping) and notes the cells its pixels fall in. clear() then paints
 // exactly the pixels drawn since the previous clear black again, which
 // leaves the image as black as a full fill would, and take_changed() hands a window
 // the few rectangles whose pixels differ from the last ones it was given, so
@@ -171,11 +171,22 @@ class Surface final : public Canvas {
     std::int32_t err_step;
     std::int32_t err_wrap;
   };
+  // Where a walk starts and how its steps move it, in pixels: (ax, ay) along
+  // the major axis at every step, (bx, by) along the minor one when it moves.
+  struct Steps {
+    int x;
+    int y;
+    int ax;
+    int ay;
+    int bx;
+    int by;
+  };
   static void walk(std::uint32_t* px, const Walk& w, std::uint32_t colour);
+  // Paints a walk and notes the cells of its pixels as drawn.
+  void draw_walk(const Walk& w, std::uint32_t colour, Steps steps);
 
   void rasterize(double x1, double y1, double x2, double y2, std::uint32_t colour);
-  void note_drawn(const Area& a, const Walk& w);
-  void note_changed(const Area& a);
+  void note_drawn(const Walk& w);
   void fill_all();
   void reset_notes();
 

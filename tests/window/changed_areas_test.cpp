@@ -213,5 +213,50 @@ TEST(ChangedAreasRandomTest, NothingDrawnNothingReported) {
   EXPECT_TRUE(s.take_changed().empty());
 }
 
+// A slanted line changes only the cells its pixels fall in, not the square
+// of cells of its box: the window copies a thin band, whatever the octant,
+// and whether or not the line was cut at the edges.
+TEST(ChangedAreasRandomTest, SlantedLinesReportOnlyTheCellsTheyPaint) {
+  struct Line {
+    float x1, y1, x2, y2;
+  };
+  const Line lines[] = {
+      {0, 0, 299, 299},   {299, 0, 0, 299}, {10, 250, 290, 180},  {280, 20, 30, 90},
+      {150, 5, 120, 295}, {40, 290, 70, 3}, {-50, -20, 350, 260}, {310, 150, -40, 10},
+  };
+  for (const Line& l : lines) {
+    Surface s(300, 300);
+    s.take_changed();
+    s.line(l.x1, l.y1, l.x2, l.y2, {0, 200, 255});
+    // The cells holding a painted pixel.
+    std::vector<bool> painted(
+        static_cast<std::size_t>((300 / Surface::kCell) * (300 / Surface::kCell)));
+    std::size_t cells = 0;
+    for (int y = 0; y < 300; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        if (s.pixel(x, y) == Surface::kBackground) continue;
+        const std::size_t c = static_cast<std::size_t>(y / Surface::kCell * (300 / Surface::kCell) +
+                                                       x / Surface::kCell);
+        if (!painted[c]) ++cells;
+        painted[c] = true;
+      }
+    }
+    ASSERT_GT(cells, 0u);
+    std::size_t reported = 0;
+    for (const Surface::Area& a : s.take_changed()) {
+      for (int y = a.top; y < a.bottom; y += Surface::kCell) {
+        for (int x = a.left; x < a.right; x += Surface::kCell) {
+          ++reported;
+          EXPECT_TRUE(painted[static_cast<std::size_t>(y / Surface::kCell * (300 / Surface::kCell) +
+                                                       x / Surface::kCell)])
+              << "line " << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2 << ": cell at "
+              << x << "," << y << " holds no pixel of it";
+        }
+      }
+    }
+    EXPECT_EQ(reported, cells) << "line " << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2;
+  }
+}
+
 }  // namespace
 }  // namespace vemu
