@@ -224,19 +224,22 @@ TEST(ChangedAreasRandomTest, SlantedLinesReportOnlyTheCellsTheyPaint) {
       {0, 0, 299, 299},   {299, 0, 0, 299}, {10, 250, 290, 180},  {280, 20, 30, 90},
       {150, 5, 120, 295}, {40, 290, 70, 3}, {-50, -20, 350, 260}, {310, 150, -40, 10},
   };
+  constexpr int kSide = 300;  // a whole number of cells
+  constexpr int kCells = kSide / Surface::kCell;
+  auto cell_of = [](int x, int y) {
+    return static_cast<std::size_t>(y / Surface::kCell * kCells + x / Surface::kCell);
+  };
   for (const Line& l : lines) {
-    Surface s(300, 300);
+    Surface s(kSide, kSide);
     s.take_changed();
     s.line(l.x1, l.y1, l.x2, l.y2, {0, 200, 255});
     // The cells holding a painted pixel.
-    std::vector<bool> painted(
-        static_cast<std::size_t>((300 / Surface::kCell) * (300 / Surface::kCell)));
+    std::vector<bool> painted(static_cast<std::size_t>(kCells * kCells));
     std::size_t cells = 0;
-    for (int y = 0; y < 300; ++y) {
-      for (int x = 0; x < 300; ++x) {
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
         if (s.pixel(x, y) == Surface::kBackground) continue;
-        const std::size_t c = static_cast<std::size_t>(y / Surface::kCell * (300 / Surface::kCell) +
-                                                       x / Surface::kCell);
+        const std::size_t c = cell_of(x, y);
         if (!painted[c]) ++cells;
         painted[c] = true;
       }
@@ -247,8 +250,7 @@ TEST(ChangedAreasRandomTest, SlantedLinesReportOnlyTheCellsTheyPaint) {
       for (int y = a.top; y < a.bottom; y += Surface::kCell) {
         for (int x = a.left; x < a.right; x += Surface::kCell) {
           ++reported;
-          EXPECT_TRUE(painted[static_cast<std::size_t>(y / Surface::kCell * (300 / Surface::kCell) +
-                                                       x / Surface::kCell)])
+          EXPECT_TRUE(painted[cell_of(x, y)])
               << "line " << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2 << ": cell at "
               << x << "," << y << " holds no pixel of it";
         }
