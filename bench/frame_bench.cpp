@@ -15,30 +15,10 @@
 #include "scene/random.h"
 #include "scene/scene.h"
 #include "settings/scene_params.h"
+#include "support/full_clear_canvas.h"
 #include "window/surface.h"
 
 namespace {
-
-// The plain way: every clear fills the whole image.
-class FullClearCanvas final : public vemu::Canvas {
- public:
-  explicit FullClearCanvas(vemu::Surface& s) : m_s(s) {}
-  void clear() override {
-    std::uint32_t* p = m_s.bits();
-    std::fill(p, p + m_s.pixels().size(), vemu::Surface::kBackground);
-    m_s.clear();  // what is left to clear is nothing; resets the current point
-  }
-  void line(float x1, float y1, float x2, float y2, vemu::Rgb c) override {
-    m_s.line(x1, y1, x2, y2, c);
-  }
-  void line_by(float x1, float y1, float dx, float dy, vemu::Rgb c) override {
-    m_s.line_by(x1, y1, dx, dy, c);
-  }
-  void line_to(float x2, float y2, vemu::Rgb c) override { m_s.line_to(x2, y2, c); }
-
- private:
-  vemu::Surface& m_s;
-};
 
 constexpr int kWarmUpFrames = 200;  // drops and ripples fill their tables
 
@@ -52,7 +32,7 @@ void frame_build(benchmark::State& state, bool plain) {
   vemu::Scene scene(rnd);
   scene.prepare(params);
   vemu::Surface surface(width, height);
-  FullClearCanvas full(surface);
+  vemu::fakes::FullClearCanvas full(surface);
   vemu::Canvas& canvas = plain ? static_cast<vemu::Canvas&>(full) : surface;
   const vemu::WindowMeasures m{static_cast<float>(height), static_cast<float>(width) / 2.0f};
   std::vector<vemu::Surface::Area> changed;

@@ -8,13 +8,20 @@
 #include "scene/counting.h"
 #include "settings/settings.h"
 
-// The drop pass is specified in single precision; a target that evaluates
+// The drop pass is computed in single precision; a target that evaluates
 // float expressions in a wider format would give other pictures and traces.
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
 #error "the scene needs float arithmetic evaluated in float (FLT_EVAL_METHOD 0)"
 #endif
 
 namespace vemu {
+
+// The tables are sized for the settings' upper limits: a slot for every drop
+// and every ripple that can be in the air at once, counted from 0, and a
+// trigonometric entry for every corner of the finest ripple outline.
+static_assert(kDropSlots == rule_of(Setting::drop_count).upper + 1);
+static_assert(kRippleSlots == rule_of(Setting::drop_count).upper / 2 + 1);
+static_assert(kTrigEntries == rule_of(Setting::ripple_fineness).upper + 1);
 
 namespace {
 

@@ -6,15 +6,9 @@
 #include "scene/random.h"
 #include "settings/scene_params.h"
 #include "window/canvas.h"
+#include "window/shell.h"
 
 namespace vemu {
-
-// The window measures the scene reads afresh every frame, single precision,
-// in pixels. screen_h is also the focal length of the projection.
-struct WindowMeasures {
-  float screen_h = 0;
-  float center_x = 0;
-};
 
 // A drop: lateral position, depth and height. The height is also the slot's
 // state: kDropFree marks a free slot.
@@ -74,7 +68,6 @@ class Scene {
   // The steps of a frame, for the frame's callers and for tests.
   void seting();
   void drop_pass(Canvas& canvas, WindowMeasures m);
-  void obj_set();
   void ripple_pass(Canvas& canvas, WindowMeasures m);
 
   // Scene point to window pixels: X = screen_h * (x / z) + center_x,
@@ -96,6 +89,10 @@ class Scene {
   std::size_t land_index() const { return m_land_index; }
 
  private:
+  // Starts a ripple where the drop in land_index landed; only the drop pass
+  // calls it.
+  void obj_set();
+
   RandomSource* m_rnd;
   SceneParams m_params;
   double m_ripple_count = 0;

@@ -1,17 +1,15 @@
 #pragma once
 
-#include "scene/frame_clock.h"
+#include "scene/tick.h"
 
 namespace vemu {
 
 // The platform's tick: milliseconds since the system started, cut to 32 bits
-// and taken as signed, so it turns negative after about 24.9 days.
+// and taken as signed, so it turns negative after about 24.9 days. Each
+// platform has its own definition (system_tick.cpp, win32/system_tick.cpp).
 class SystemTickSource final : public TickSource {
  public:
   std::int32_t tick() override;
 };
-
-// Milliseconds, cut to 32 bits and read as a signed (two's complement) number.
-std::int32_t tick_from_ms(std::uint64_t ms);
 
 }  // namespace vemu

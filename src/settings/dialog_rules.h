@@ -119,6 +119,7 @@ int twips_to_pixels(int twips, double dots_per_inch);
 // included), rounded to the nearest whole number with halves to even.
 // Nothing otherwise: the text stays as typed and the scroll bar keeps its
 // value. A text without a number reads as 0, which lies below every limit.
-std::optional<int> scroll_value_for_text(const SettingRule& rule, std::string_view text);
+[[nodiscard]] std::optional<int> scroll_value_for_text(const SettingRule& rule,
+                                                       std::string_view text);
 
 }  // namespace vemu

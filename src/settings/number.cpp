@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/settings.h"
+#include "settings/number.h"
 
 namespace vemu {
 

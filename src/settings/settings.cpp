@@ -1,6 +1,5 @@
 // The two readers and the writer of the three user settings.
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,38 +26,31 @@ double validate(const SettingRule& rule, double v) {
 }
 
 SceneParams read_scene_params(SettingsStore& store) {
-  std::array<double, kSettingRules.size()> v{};
-  for (std::size_t i = 0; i < kSettingRules.size(); ++i) {
-    v[i] = validate(kSettingRules[i], recognize_number(stored_text(store, kSettingRules[i])));
-  }
   SceneParams p;
-  p.obj_count = v[0];
-  p.per_count = v[1];
-  p.co_level = v[2];
+  for (Setting s : kSettings) {
+    const SettingRule& rule = rule_of(s);
+    p[s] = validate(rule, recognize_number(stored_text(store, rule)));
+  }
   return p;
 }
 
 DialogValues read_dialog_values(SettingsStore& store, std::string_view decimal_point) {
-  std::array<std::int16_t, kSettingRules.size()> v{};
-  for (std::size_t i = 0; i < kSettingRules.size(); ++i) {
-    const SettingRule& rule = kSettingRules[i];
+  DialogValues d;
+  for (Setting s : kSettings) {
+    const SettingRule& rule = rule_of(s);
     const std::optional<std::int16_t> n = convert_int16(stored_text(store, rule), decimal_point);
     // A text that is no 16-bit number counts as out of range. The limits are
     // 16-bit numbers themselves, so the validated value always fits.
-    v[i] = n ? static_cast<std::int16_t>(validate(rule, *n))
+    d[s] = n ? static_cast<std::int16_t>(validate(rule, *n))
              : static_cast<std::int16_t>(rule.fallback);
   }
-  DialogValues d;
-  d.obj = v[0];
-  d.per = v[1];
-  d.co = v[2];
   return d;
 }
 
 std::string write_dialog_values(SettingsStore& store, const DialogValues& values) {
-  const std::array<std::int16_t, kSettingRules.size()> v{values.obj, values.per, values.co};
-  for (std::size_t i = 0; i < kSettingRules.size(); ++i) {
-    store.save(kAppName, kSettingRules[i].section, kSettingRules[i].key, std::to_string(v[i]));
+  for (Setting s : kSettings) {
+    const SettingRule& rule = rule_of(s);
+    store.save(kAppName, rule.section, rule.key, std::to_string(values[s]));
   }
   return store.commit();
 }

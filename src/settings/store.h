@@ -19,7 +19,7 @@ class SettingsStore {
                     std::string_view text) = 0;
   // Writes what save() gathered. Returns an empty string on success, otherwise
   // a one-line reason that names the file; what was stored before stays intact.
-  virtual std::string commit() = 0;
+  [[nodiscard]] virtual std::string commit() = 0;
 };
 
 }  // namespace vemu

@@ -1,6 +1,6 @@
 // The settings dialog driven through its widgets on the offscreen platform.
 
-#include "settings/form2.h"
+#include "settings/qt/form2.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_store.h"
+#include "settings/dialog_rules.h"
+#include "support/fake_store.h"
 
 namespace vemu {
 namespace {
@@ -92,13 +93,11 @@ TEST_P(Form2Load, ShowsTheValidatedStoredValuesInBarsAndTextBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Form2Load,
+    // The rules of the load are the dialog core's (dialog_test); these rows
+    // show that the widgets follow them, with the locale's separator.
     ::testing::Values(LoadCase{"NothingStored", nullptr, nullptr, nullptr, {100, 10, 128}},
                       LoadCase{"Stored", "120", "5", "200", {120, 5, 200}},
-                      LoadCase{"LowerLimits", "50", "3", "64", {50, 3, 64}},
-                      LoadCase{"UpperLimits", "200", "40", "255", {200, 40, 255}},
                       LoadCase{"OutOfRange", "49", "41", "256", {100, 10, 128}},
-                      LoadCase{"Unusable", "abc", "", "12x", {100, 10, 128}},
-                      LoadCase{"BeyondSixteenBits", "70000", "-40000", "1e9", {100, 10, 128}},
                       LoadCase{"RoundedHalvesToEven", "49.6", "3.5", "64.5", {50, 4, 64}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -139,6 +138,9 @@ TEST_P(Form2Text, MovesTheBarOnlyForANumberWithinTheLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Form2Text,
+    // Which texts move a bar is the dialog core's rule (dialog_test); these
+    // rows are about keys typed one by one into the real line edit, where
+    // every keystroke is a change of its own.
     ::testing::Values(
         TextCase{"SevenIsBelowTheLimit", "Text1", "HScroll1", Entry::typed, "7", 100, "7"},
         TextCase{"SeventyFiveMoves", "Text1", "HScroll1", Entry::typed, "75", 75, "75"},
@@ -146,15 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Typed key by key, the bar is already at 50 once "50" stands, so the
         // last digit changes nothing and the text stays as typed.
         TextCase{"HalfTypedKeyByKey", "Text1", "HScroll1", Entry::typed, "50.5", 50, "50.5"},
-        TextCase{"HalfRoundsDownToEven", "Text1", "HScroll1", Entry::pasted, "50.5", 50, "50"},
         TextCase{"HalfRoundsUpToEven", "Text3", "HScroll3", Entry::pasted, "65.5", 66, "66"},
-        TextCase{"TooLargeToRepresent", "Text1", "HScroll1", Entry::pasted, "1e999", 100, "1e999"},
-        TextCase{"AboveTheUpperLimit", "Text2", "HScroll2", Entry::pasted, "40.01", 10, "40.01"},
-        TextCase{"UpperLimitIncluded", "Text2", "HScroll2", Entry::pasted, "40", 40, "40"},
-        TextCase{"BelowTheLowerLimit", "Text3", "HScroll3", Entry::pasted, "63.9", 128, "63.9"},
-        TextCase{"LowerLimitIncluded", "Text3", "HScroll3", Entry::pasted, "64", 64, "64"},
         TextCase{"BlanksDropped", "Text1", "HScroll1", Entry::typed, "1 20", 120, "120"},
-        TextCase{"Hexadecimal", "Text1", "HScroll1", Entry::pasted, "&HC8", 200, "200"},
         TextCase{"TrailingLetters", "Text2", "HScroll2", Entry::typed, "12ab", 12, "12ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -380,34 +375,47 @@ TEST_F(Form2Test, ScrollBarsLieOverTheLabelsAndCaptionsSitAtTheTop) {
   }
 }
 
-TEST_F(Form2Test, CaptionsAlignmentAndBarProperties) {
+// Every control of the table is built as its row says: its kind, caption,
+// alignment, and a scroll bar's limits, default and steps from its setting's
+// rule.
+TEST_F(Form2Test, EveryControlIsBuiltFromItsRowOfTheTable) {
   open();
-  EXPECT_EQ(find<QLabel>("Label1")->text(),
-            QString::fromUtf8("スクリーンセーバー\u3000Vemu\u3000 \u3000\u3000\u3000設定画面"));
-  EXPECT_EQ(find<QLabel>("Label2")->text(), "Vadri_ko");
-  EXPECT_EQ(find<QLabel>("Label3")->text(), QString::fromUtf8("出現数"));
-  EXPECT_EQ(find<QLabel>("Label4")->text(), QString::fromUtf8("細かさ"));
-  EXPECT_EQ(find<QLabel>("Label5")->text(), QString::fromUtf8("明るさ"));
-  EXPECT_EQ(button("Command1")->text(), QString::fromUtf8("設定"));
-  EXPECT_EQ(button("Command2")->text(), QString::fromUtf8("取り消し"));
-  EXPECT_EQ(button("Command3")->text(), QString::fromUtf8("初期に戻す"));
-  EXPECT_TRUE(text("Text1")->alignment() & Qt::AlignRight);
-  EXPECT_TRUE(text("Text2")->alignment() & Qt::AlignRight);
-  EXPECT_TRUE(text("Text3")->alignment() & Qt::AlignLeft);
-
-  struct BarCase {
-    const char* name;
-    int min, max, small, large;
-  };
-  for (const BarCase& c : {BarCase{"HScroll1", 50, 200, 1, 10}, BarCase{"HScroll2", 3, 40, 1, 5},
-                           BarCase{"HScroll3", 64, 255, 1, 16}}) {
-    QScrollBar* b = bar(c.name);
-    EXPECT_EQ(b->orientation(), Qt::Horizontal) << c.name;
-    EXPECT_EQ(b->minimum(), c.min) << c.name;
-    EXPECT_EQ(b->maximum(), c.max) << c.name;
-    EXPECT_EQ(b->singleStep(), c.small) << c.name;
-    EXPECT_EQ(b->pageStep(), c.large) << c.name;
-    EXPECT_FALSE(b->hasTracking()) << c.name;
+  for (const DialogControl& c : kDialogControls) {
+    SCOPED_TRACE(std::string(c.name));
+    QWidget* w = find<QWidget>(std::string(c.name).c_str());
+    ASSERT_NE(w, nullptr);
+    const QString caption = QString::fromUtf8(c.caption.data(), c.caption.size());
+    const SettingRule& rule = rule_of(c.setting);
+    switch (c.kind) {
+      case ControlKind::label:
+        ASSERT_NE(qobject_cast<QLabel*>(w), nullptr);
+        EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), caption);
+        break;
+      case ControlKind::button:
+        ASSERT_NE(qobject_cast<QPushButton*>(w), nullptr);
+        EXPECT_EQ(qobject_cast<QPushButton*>(w)->text(), caption);
+        break;
+      case ControlKind::text_box: {
+        auto* box = qobject_cast<QLineEdit*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::number(rule.fallback));
+        EXPECT_TRUE(box->alignment() &
+                    (c.align == TextAlign::right ? Qt::AlignRight : Qt::AlignLeft));
+        break;
+      }
+      case ControlKind::scroll_bar: {
+        auto* b = qobject_cast<QScrollBar*>(w);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->orientation(), Qt::Horizontal);
+        EXPECT_EQ(b->minimum(), rule.lower);
+        EXPECT_EQ(b->maximum(), rule.upper);
+        EXPECT_EQ(b->value(), rule.fallback);
+        EXPECT_EQ(b->singleStep(), 1);
+        EXPECT_EQ(b->pageStep(), c.large_change);
+        EXPECT_FALSE(b->hasTracking());
+        break;
+      }
+    }
   }
 }
 

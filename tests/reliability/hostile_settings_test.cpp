@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/form2.h"
-#include "settings/ini_store.h"
+#include "settings/qt/form2.h"
+#include "settings/qt/ini_store.h"
 #include "settings/settings.h"
 
 namespace vemu {

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "settings/ini_store.h"
+#include "settings/qt/ini_store.h"
 #include "settings/settings.h"
 
 namespace {

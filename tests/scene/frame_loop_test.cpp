@@ -6,96 +6,21 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "scene/system_tick.h"
-#include "scene_fakes.h"
+#include "support/fake_pump.h"
+#include "support/scripted_random.h"
 
 namespace vemu {
 namespace {
 
+using fakes::FakeClock;
+using fakes::FakePump;
+
 using Status = EventPump::Status;
-
-class FakeClock final : public TickSource {
- public:
-  explicit FakeClock(std::int32_t start) : m_now(start) {}
-  std::int32_t tick() override { return m_now; }
-  // Milliseconds go by; past INT32_MAX the tick turns negative, as a 32-bit
-  // counter read as signed does.
-  void advance(std::int64_t ms) {
-    m_now = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_now) +
-                                      static_cast<std::uint32_t>(ms));
-  }
-  std::int32_t now() const { return m_now; }
-
- private:
-  std::int32_t m_now;
-};
-
-// Events arrive at given ticks (counted in elapsed milliseconds from the
-// start, so they survive the 32-bit turn). A key press ends the program; any
-// other event only wakes the wait.
-class FakePump final : public EventPump {
- public:
-  struct Event {
-    std::int64_t at;  // elapsed ms
-    bool key;
-  };
-
-  FakePump(FakeClock& clock, std::vector<Event> events)
-      : m_clock(clock), m_events(std::move(events)) {}
-
-  Status process_pending() override {
-    ++pending_calls;
-    ++calls_this_frame;
-    return deliver();
-  }
-
-  Status wait_and_process(int timeout_ms) override {
-    ++calls_this_frame;
-    timeouts.push_back(timeout_ms);
-    EXPECT_GT(timeout_ms, 0) << "a wait of 0 ms would spin";
-    // Wake at the first event due before the timeout, otherwise at the timeout.
-    std::int64_t wake = m_elapsed + timeout_ms;
-    for (const Event& e : m_events) {
-      if (e.at < wake) wake = e.at;
-    }
-    move_to(wake);
-    return deliver();
-  }
-
-  void move_to(std::int64_t elapsed) {
-    if (elapsed > m_elapsed) {
-      m_clock.advance(elapsed - m_elapsed);
-      m_elapsed = elapsed;
-    }
-  }
-  std::int64_t elapsed() const { return m_elapsed; }
-
-  int pending_calls = 0;
-  int calls_this_frame = 0;
-  std::vector<int> timeouts;
-
- private:
-  Status deliver() {
-    Status status = Status::running;
-    std::vector<Event> left;
-    for (const Event& e : m_events) {
-      if (e.at <= m_elapsed) {
-        if (e.key) status = Status::ended;
-      } else {
-        left.push_back(e);
-      }
-    }
-    m_events = left;
-    return status;
-  }
-
-  FakeClock& m_clock;
-  std::vector<Event> m_events;
-  std::int64_t m_elapsed = 0;
-};
 
 // Records the tick at which each frame was drawn (its clear) and how many pump
 // calls the wait before it made; a frame may also take time to draw.
@@ -126,21 +51,12 @@ class FrameRecorder final : public Canvas {
   std::int64_t m_draw_ms;
 };
 
-class FixedWindow final : public MeasureSource {
- public:
-  WindowMeasures measures() override {
-    ++reads;
-    return {600.0f, 400.0f};
-  }
-  int reads = 0;
-};
-
 struct LoopRun {
   std::vector<std::int32_t> frame_ticks;
   std::vector<int> waits;
   std::vector<int> timeouts;
   int pending_calls = 0;
-  int measure_reads = 0;
+  int frame_starts = 0;
 };
 
 // Draws until `frames` frames have been drawn, then a key press arrives at
@@ -156,6 +72,7 @@ LoopRun run_loop(std::int32_t start, int frames, std::vector<FakePump::Event> ev
   class Stopper final : public EventPump {
    public:
     Stopper(FakePump& inner, FrameRecorder& rec) : m_inner(inner), m_rec(rec) {}
+    void frame_start() override { ++frame_starts; }
     Status process_pending() override {
       const Status s = m_inner.process_pending();
       return m_rec.done() ? Status::ended : s;
@@ -165,6 +82,8 @@ LoopRun run_loop(std::int32_t start, int frames, std::vector<FakePump::Event> ev
       return m_rec.done() ? Status::ended : s;
     }
 
+    int frame_starts = 0;
+
    private:
     FakePump& m_inner;
     FrameRecorder& m_rec;
@@ -173,9 +92,10 @@ LoopRun run_loop(std::int32_t start, int frames, std::vector<FakePump::Event> ev
   fakes::ScriptedRandom rnd;
   Scene scene(rnd);
   scene.prepare({});
-  FixedWindow window;
-  draw(scene, canvas, window, clock, stopper);
-  return {canvas.frame_ticks, canvas.waits, pump.timeouts, pump.pending_calls, window.reads};
+  const WindowMeasures measures{600.0f, 400.0f};
+  draw(scene, canvas, measures, clock, stopper);
+  return {canvas.frame_ticks, canvas.waits, pump.timeouts, pump.pending_calls,
+          stopper.frame_starts};
 }
 
 TEST(TickBucket, FloorOfSignedTicks) {
@@ -230,7 +150,47 @@ TEST(FrameLoop, FramesStartOnlyAtBucketChangesAndTheSecondAtOnce) {
   EXPECT_EQ(run.timeouts[0], 60060 - start);
   EXPECT_EQ(run.timeouts[1], 60);
   EXPECT_EQ(run.timeouts[2], 60);
-  EXPECT_EQ(run.measure_reads, 5);  // the window measures are read every frame
+  EXPECT_EQ(run.frame_starts, 5);  // the shell is told before every frame
+}
+
+// The shell writes the measures when its window's size changes; the loop
+// takes them as they are at the start of each frame, and tells the shell
+// before it draws into the image.
+TEST(FrameLoop, MeasuresWrittenBetweenFramesTakeEffectAtTheNextFrame) {
+  WindowMeasures measures{600.0f, 400.0f};
+  std::vector<std::string> log;
+  struct LoggingCanvas final : vemu::Canvas {
+    std::vector<std::string>& log;
+    std::vector<float> streak_x;
+    explicit LoggingCanvas(std::vector<std::string>& l) : log(l) {}
+    void clear() override { log.push_back("clear"); }
+    void line(float, float, float, float, Rgb) override {}
+    void line_by(float x1, float, float, float, Rgb) override { streak_x.push_back(x1); }
+    void line_to(float, float, Rgb) override {}
+  } canvas(log);
+  struct ResizingPump final : EventPump {
+    WindowMeasures& measures;
+    std::vector<std::string>& log;
+    int frames = 0;
+    ResizingPump(WindowMeasures& m, std::vector<std::string>& l) : measures(m), log(l) {}
+    void frame_start() override { log.push_back("start"); }
+    Status process_pending() override {
+      // The window grows by 200 pixels after the first frame.
+      if (++frames == 1) measures.center_x = 500.0f;
+      return frames == 2 ? Status::ended : Status::running;
+    }
+    Status wait_and_process(int) override { return Status::running; }
+  } pump(measures, log);
+  fakes::FakeClock clock(1000);
+
+  // One drop at x = 0, depth 35: its streak stands at center_x.
+  fakes::ScriptedRandom rnd({0.5f, 0.5f});
+  Scene scene(rnd);
+  scene.prepare({});
+  draw(scene, canvas, measures, clock, pump);
+
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "clear", "start", "clear"}));
+  EXPECT_EQ(canvas.streak_x, (std::vector<float>{400.0f, 500.0f}));
 }
 
 TEST(FrameLoop, BucketsAroundTheSigned32BitTurnLast8Ms) {

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "scene/counting.h"
-#include "scene_fakes.h"
+#include "support/recording_canvas.h"
+#include "support/scripted_random.h"
 
 namespace vemu {
 namespace {

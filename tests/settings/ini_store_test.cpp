@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "settings/ini_store.h"
+#include "settings/qt/ini_store.h"
 #include "settings/settings.h"
 
 namespace vemu {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/memory_store.h"
 #include "settings/settings.h"
+#include "support/memory_store.h"
 
 namespace vemu {
 namespace {

@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "scene/counting.h"
-#include "scene/frame_clock.h"
 #include "scene/frame_loop.h"
 #include "scene/random.h"
 #include "scene/scene.h"
+#include "scene/tick.h"
 #include "window/canvas.h"
+#include "window/shell.h"
 
 // Every allocation of this program goes through these, so a frame that
 // allocates is seen. Counted per thread: each setting runs on its own.
@@ -111,11 +112,6 @@ class NullCanvas final : public vemu::Canvas {
   Soak* m_soak;
 };
 
-class FixedWindow final : public vemu::MeasureSource {
- public:
-  vemu::WindowMeasures measures() override { return kFullHd; }
-};
-
 class FakeClock final : public vemu::TickSource {
  public:
   explicit FakeClock(Soak& soak) : m_soak(&soak) {}
@@ -164,7 +160,7 @@ class Soak {
 
   void run() {
     const auto started = std::chrono::steady_clock::now();
-    vemu::draw(m_scene, m_canvas, m_window, m_clock, m_pump);
+    vemu::draw(m_scene, m_canvas, kFullHd, m_clock, m_pump);
     m_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!m_failed && m_checked < m_frames) fail("the frame loop returned on its own");
     if (!m_failed && !m_crossed) fail(std::string("the run did not go ") + m_setting.turn);
@@ -352,7 +348,6 @@ class Soak {
   vemu::Pcg32Random m_rnd;
   Scene m_scene;
   NullCanvas m_canvas{*this};
-  FixedWindow m_window;
   FakeClock m_clock{*this};
   FakePump m_pump{*this};
   FakeTime m_time;

@@ -1,11 +1,11 @@
-#include "app/command_line_win32.h"
+#include "app/win32/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 
 #include "app/mode.h"
-#include "settings/text_win32.h"
+#include "settings/win32/text.h"
 
 namespace {
 

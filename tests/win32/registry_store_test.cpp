@@ -1,4 +1,4 @@
-#include "settings/registry_store.h"
+#include "settings/win32/registry_store.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "settings/settings.h"
-#include "settings/text_win32.h"
+#include "settings/win32/text.h"
 
 namespace {
 

@@ -15,28 +15,11 @@
 #include "scene/random.h"
 #include "scene/scene.h"
 #include "settings/scene_params.h"
+#include "support/full_clear_canvas.h"
 #include "window/surface.h"
 
 namespace vemu {
 namespace {
-
-// The plain way: every clear fills the whole image.
-class FullClearCanvas final : public Canvas {
- public:
-  explicit FullClearCanvas(Surface& s) : m_s(s) {}
-  void clear() override {
-    m_s.resize(m_s.width(), m_s.height());  // fills every pixel
-    m_s.clear();                            // and resets the current point
-  }
-  void line(float x1, float y1, float x2, float y2, Rgb c) override { m_s.line(x1, y1, x2, y2, c); }
-  void line_by(float x1, float y1, float dx, float dy, Rgb c) override {
-    m_s.line_by(x1, y1, dx, dy, c);
-  }
-  void line_to(float x2, float y2, Rgb c) override { m_s.line_to(x2, y2, c); }
-
- private:
-  Surface& m_s;
-};
 
 // What a window shows: its own copy, which only the reported rectangles
 // update, as a window system's repaint would.
@@ -136,7 +119,7 @@ TEST_P(ChangedAreasTest, FramesMatchTheFullClearOnesPixelForPixel) {
   changed_scene.prepare(c.params);
 
   Surface plain(c.width, c.height);
-  FullClearCanvas plain_canvas(plain);
+  fakes::FullClearCanvas plain_canvas(plain);
   Surface changed(c.width, c.height);
   Screen screen;
 

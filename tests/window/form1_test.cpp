@@ -1,4 +1,4 @@
-#include "window/form1.h"
+#include "window/qt/form1.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,10 @@ namespace {
 class Form1Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_form = std::make_unique<Form1>([this] { ++m_ended; });
+    m_form = std::make_unique<Form1>([this](int status) {
+      EXPECT_EQ(status, 0);
+      ++m_ended;
+    });
   }
 
   void send(QEvent&& e) { QApplication::sendEvent(m_form.get(), &e); }
@@ -34,8 +37,8 @@ TEST_F(Form1Test, IsTheBlackFramelessTopWindowWithoutPointer) {
   EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);  // kept out of the task bar
   EXPECT_EQ(m_form->cursor().shape(), Qt::BlankCursor);
-  EXPECT_EQ(m_form->screen_h(), 0.0f);
-  EXPECT_EQ(m_form->center_x(), 0.0f);
+  EXPECT_EQ(m_form->measures().screen_h, 0.0f);
+  EXPECT_EQ(m_form->measures().center_x, 0.0f);
 }
 
 TEST_F(Form1Test, SizeChangeSetsTheMeasuresInDevicePixels) {
@@ -46,15 +49,15 @@ TEST_F(Form1Test, SizeChangeSetsTheMeasuresInDevicePixels) {
   if (qEnvironmentVariable("QT_SCALE_FACTOR") == "2") {
     ASSERT_EQ(ratio, 2.0);
   }
-  EXPECT_EQ(m_form->screen_h(), static_cast<float>(std::lround(600 * ratio)));
-  EXPECT_EQ(m_form->center_x(), static_cast<float>(std::lround(800 * ratio)) / 2.0f);
+  EXPECT_EQ(m_form->measures().screen_h, static_cast<float>(std::lround(600 * ratio)));
+  EXPECT_EQ(m_form->measures().center_x, static_cast<float>(std::lround(800 * ratio)) / 2.0f);
   EXPECT_EQ(m_form->surface().width(), std::lround(800 * ratio));
   EXPECT_EQ(m_form->surface().height(), std::lround(600 * ratio));
 
   m_form->resize(801, 333);  // an odd width gives half a pixel
   QApplication::processEvents();
-  EXPECT_EQ(m_form->screen_h(), static_cast<float>(std::lround(333 * ratio)));
-  EXPECT_EQ(m_form->center_x(), static_cast<float>(std::lround(801 * ratio)) / 2.0f);
+  EXPECT_EQ(m_form->measures().screen_h, static_cast<float>(std::lround(333 * ratio)));
+  EXPECT_EQ(m_form->measures().center_x, static_cast<float>(std::lround(801 * ratio)) / 2.0f);
   EXPECT_EQ(m_form->surface().height(), std::lround(333 * ratio));
 }
 

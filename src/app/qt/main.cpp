@@ -1,0 +1,86 @@
+#include <unistd.h>
+#include <QApplication>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "app/host.h"
+#include "app/mode.h"
+#include "app/qt/instance_lock.h"
+#include "app/qt/run_in_host.h"
+#include "app/start_saver.h"
+#include "settings/qt/form2.h"
+#include "settings/qt/ini_store.h"
+#include "window/end_program.h"
+#include "window/qt/event_pump.h"
+#include "window/qt/form1.h"
+#include "window/qt/screen_covers.h"
+
+namespace {
+
+// Saver mode. Returns only if the window is closed from outside; otherwise
+// the process ends from Form1's input handlers.
+int run_saver(int argc, char** argv) {
+  // Held for the whole life of the process; the kernel lets go of it however
+  // the process ends.
+  const uid_t uid = ::getuid();
+  const vemu::InstanceLock lock(vemu::instance_lock_dir(std::getenv("XDG_RUNTIME_DIR"), uid), uid);
+  if (lock.state() == vemu::InstanceLock::State::held) return 0;
+  if (lock.state() == vemu::InstanceLock::State::unavailable) {
+    // Better two savers than none: the check is a courtesy, not a guard.
+    std::fprintf(stderr, "vemu: %s; not checking for another saver\n", lock.reason().c_str());
+  }
+
+  QApplication app(argc, argv);
+  vemu::IniStore store;
+  vemu::SaverStart saver(store);
+
+  vemu::Form1 form1;
+  // Form1 goes on the primary screen; every other screen is covered black.
+  vemu::ScreenCovers covers(form1);
+  form1.show_saver();
+  vemu::QtEventPump pump(form1);
+  saver.run(form1.surface(), form1.measures(), pump);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<const char* const> args_after_name(
+      argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  switch (vemu::mode_of(vemu::argument_text(args_after_name))) {
+    case vemu::Mode::configure: {
+      // The settings dialog, modal and with no owner window, even while a
+      // saver runs; the saver window is never shown. Set and Cancel end the
+      // program themselves, so the modal display returns only after the
+      // close box, and then the program ends.
+      QApplication app(argc, argv);
+      vemu::IniStore store;
+      vemu::Form2 form2(store, vemu::end_process);
+      form2.exec();
+      vemu::end_process(0);
+    }
+    case vemu::Mode::preview:
+      return 0;
+    case vemu::Mode::saver: {
+      // The saver wakes 17 times a second for hours; Qt's own event
+      // dispatcher costs less per wake-up than the GLib main loop it
+      // otherwise sits on. A value the user set is left as it is.
+      ::setenv("QT_NO_GLIB", "1", 0);
+      // Screen-saver hosts start the saver with a window of theirs to draw
+      // into; a window id that does not read is refused, never guessed.
+      const vemu::HostChoice host =
+          vemu::host_of(args_after_name, std::getenv("XSCREENSAVER_WINDOW"));
+      if (host.kind == vemu::HostChoice::Kind::refused) {
+        std::fprintf(stderr, "%s\n", host.message.c_str());
+        return vemu::kBadWindowIdStatus;
+      }
+      if (host.kind == vemu::HostChoice::Kind::window)
+        return vemu::run_in_host(argc, argv, host.window_id);
+      return run_saver(argc, argv);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,38 @@
+#include "app/qt/run_in_host.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/qt/end_on_sigterm.h"
+#include "app/start_saver.h"
+#include "settings/qt/ini_store.h"
+#include "window/qt/event_pump.h"
+#include "window/qt/host_view.h"
+
+namespace vemu {
+
+int run_in_host(int argc, char** argv, std::uint32_t window_id) {
+  // From the first moment: a host may stop its saver while it is starting.
+  end_on_sigterm();
+  // The window id names an X window, whatever the desktop session prefers.
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+  QGuiApplication app(argc, argv);
+  IniStore store;
+  SaverStart saver(store);
+
+  std::string error;
+  const auto view = HostView::open(window_id, error);
+  if (!view) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  view->show_in_host();
+  QtEventPump pump(*view);
+  saver.run(view->surface(), view->measures(), pump);
+  return 0;
+}
+
+}  // namespace vemu

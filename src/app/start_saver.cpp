@@ -1,0 +1,23 @@
+#include "app/start_saver.h"
+
+#include "scene/frame_loop.h"
+#include "scene/system_tick.h"
+#include "settings/settings.h"
+
+namespace vemu {
+
+SaverStart::SaverStart(SettingsStore& store) {
+  m_scene.prepare(read_scene_params(store));
+}
+
+void SaverStart::run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump) {
+  SystemTickSource clock;
+  run(canvas, measures, pump, clock);
+}
+
+void SaverStart::run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump,
+                     TickSource& clock) {
+  draw(m_scene, canvas, measures, clock, pump);
+}
+
+}  // namespace vemu

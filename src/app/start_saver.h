@@ -1,0 +1,36 @@
+#pragma once
+
+#include "scene/random.h"
+#include "scene/scene.h"
+#include "scene/tick.h"
+#include "settings/scene_params.h"
+#include "settings/store.h"
+#include "window/canvas.h"
+#include "window/shell.h"
+
+namespace vemu {
+
+// The saver's start-up, the same for every shell: the settings are read
+// through the saver's reader, the scene is prepared from them, and once the
+// shell's window is up the frame loop draws into it until the shell reports
+// the end. Every main goes through here, so all of them show the same
+// frames.
+class SaverStart {
+ public:
+  // Reads the three settings from `store` and prepares the scene.
+  explicit SaverStart(SettingsStore& store);
+
+  const SceneParams& params() const { return m_scene.params(); }
+
+  // The frame loop, paced by the system's tick.
+  void run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump);
+  // The same with another clock, for tests.
+  void run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump, TickSource& clock);
+
+ private:
+  // The generator is never seeded: every run shows the same drops.
+  Pcg32Random m_random;
+  Scene m_scene{m_random};
+};
+
+}  // namespace vemu

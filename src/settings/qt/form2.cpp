@@ -1,0 +1,182 @@
+#include "settings/qt/form2.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "settings/dialog_rules.h"
+
+namespace vemu {
+
+namespace {
+
+QString qstr(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A horizontal scroll bar whose keys step the way the bar reads: Right and
+// Down towards the maximum, Left and Up towards the minimum, Page Down and
+// Page Up by the large change. Qt's own scroll bar steps its horizontal
+// arrow keys the other way round.
+class HorizontalBar : public QScrollBar {
+ public:
+  explicit HorizontalBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+      case Qt::Key_Right:
+      case Qt::Key_Down:
+        action = SliderSingleStepAdd;
+        break;
+      case Qt::Key_Left:
+      case Qt::Key_Up:
+        action = SliderSingleStepSub;
+        break;
+      case Qt::Key_PageDown:
+        action = SliderPageStepAdd;
+        break;
+      case Qt::Key_PageUp:
+        action = SliderPageStepSub;
+        break;
+      default:
+        QScrollBar::keyPressEvent(event);
+        return;
+    }
+    triggerAction(action);
+    event->accept();
+  }
+};
+
+}  // namespace
+
+Form2::Form2(SettingsStore& store, EndProgram end_program)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_dialog(store, *this, std::move(end_program)) {
+  setObjectName("Form2");
+  setWindowTitle(qstr(kDialogCaption));
+  setFixedSize(twips_to_pixels(kDialogClientWidth, logicalDpiX()),
+               twips_to_pixels(kDialogClientHeight, logicalDpiY()));
+  build_controls();
+  m_dialog.load();
+}
+
+void Form2::build_controls() {
+  const double dpi_x = logicalDpiX();
+  const double dpi_y = logicalDpiY();
+  QWidget* previous = nullptr;
+  for (const DialogControl& c : kDialogControls) {
+    QWidget* w = nullptr;
+    const std::size_t row = index_of(c.setting);
+    const SettingRule& rule = rule_of(c.setting);
+    switch (c.kind) {
+      case ControlKind::label: {
+        auto* label = new QLabel(qstr(c.caption), this);
+        // A scroll bar covers the lower part of some labels; the caption sits
+        // at the top so that it stays readable.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        w = label;
+        break;
+      }
+      case ControlKind::scroll_bar: {
+        auto* bar = new HorizontalBar(this);
+        bar->setRange(rule.lower, rule.upper);
+        bar->setSingleStep(1);
+        bar->setPageStep(c.large_change);
+        bar->setValue(rule.fallback);
+        // The value, and so the text box, follows the thumb only once it is
+        // released, not during a drag.
+        bar->setTracking(false);
+        bar->setFocusPolicy(Qt::StrongFocus);
+        m_scroll[row] = bar;
+        w = bar;
+        break;
+      }
+      case ControlKind::text_box: {
+        auto* edit = new QLineEdit(QString::number(rule.fallback), this);
+        edit->setAlignment(c.align == TextAlign::right ? Qt::AlignRight | Qt::AlignVCenter
+                                                       : Qt::AlignLeft | Qt::AlignVCenter);
+        m_text[row] = edit;
+        w = edit;
+        break;
+      }
+      case ControlKind::button: {
+        auto* button = new QPushButton(qstr(c.caption), this);
+        // No button answers Enter for the whole dialog.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        if (c.name == "Command1") m_set = button;
+        if (c.name == "Command2") m_cancel = button;
+        if (c.name == "Command3") m_restore = button;
+        w = button;
+        break;
+      }
+    }
+    w->setObjectName(qstr(c.name));
+    w->setGeometry(twips_to_pixels(c.rect.left, dpi_x), twips_to_pixels(c.rect.top, dpi_y),
+                   twips_to_pixels(c.rect.width, dpi_x), twips_to_pixels(c.rect.height, dpi_y));
+    if (w->focusPolicy() != Qt::NoFocus) {
+      if (previous != nullptr) setTabOrder(previous, w);
+      previous = w;
+    }
+  }
+  // Where a scroll bar and a label overlap, the scroll bar lies on top.
+  for (QScrollBar* bar : m_scroll) bar->raise();
+
+  for (Setting s : kSettings) {
+    connect(m_scroll[index_of(s)], &QScrollBar::valueChanged, this,
+            [this, s] { m_dialog.scroll_changed(s); });
+    connect(m_text[index_of(s)], &QLineEdit::textChanged, this,
+            [this, s] { m_dialog.text_changed(s); });
+  }
+  connect(m_set, &QPushButton::clicked, this, [this] { m_dialog.set_clicked(); });
+  connect(m_cancel, &QPushButton::clicked, this, [this] { m_dialog.cancel_clicked(); });
+  connect(m_restore, &QPushButton::clicked, this, [this] { m_dialog.restore_clicked(); });
+
+  m_scroll[0]->setFocus();
+}
+
+int Form2::scroll_value(Setting s) const {
+  return m_scroll[index_of(s)]->value();
+}
+
+// QScrollBar reports a change only when the value really changes, as the
+// dialog's rules expect.
+void Form2::set_scroll_value(Setting s, int value) {
+  m_scroll[index_of(s)]->setValue(value);
+}
+
+std::string Form2::text(Setting s) const {
+  return m_text[index_of(s)]->text().toStdString();
+}
+
+void Form2::set_text(Setting s, std::string_view text) {
+  m_text[index_of(s)]->setText(qstr(text));
+}
+
+std::string Form2::decimal_point() const {
+  return QLocale().decimalPoint().toStdString();
+}
+
+void Form2::report_save_failure(std::string_view reason) {
+  // stderr is unbuffered, so the line is out before the process ends.
+  std::fprintf(stderr, "vemu: %.*s\n", static_cast<int>(reason.size()), reason.data());
+}
+
+// The close box unloads the dialog, which saves the numbers as they were
+// loaded. The start-up then ends the program.
+void Form2::closeEvent(QCloseEvent* event) {
+  m_dialog.close_box();
+  event->accept();
+}
+
+}  // namespace vemu

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "window/qt/saver_view.h"
+#include "window/shell.h"
+
+namespace vemu {
+
+// The frame loop's door to Qt: it presents each finished frame, hands Qt's
+// events to the view between frames, and has the view make its image ready
+// before each frame. The view's measures reach the loop directly.
+//
+// Input that ends the saver ends the process inside the event processing, so
+// the pump reports the end only when the view has been closed from outside.
+class QtEventPump final : public EventPump {
+ public:
+  explicit QtEventPump(SaverView& view) : m_view(view) {}
+
+  void frame_start() override { m_view.frame_start(); }
+  // Shows the frame just drawn and delivers the pending events, without
+  // blocking. The loop calls it once per frame, right after the frame.
+  Status process_pending() override;
+  // Sleeps in Qt's event loop until an event arrives or timeout_ms have
+  // passed, then delivers whatever is pending.
+  Status wait_and_process(int timeout_ms) override;
+
+ private:
+  Status status() const;
+
+  SaverView& m_view;
+};
+
+}  // namespace vemu

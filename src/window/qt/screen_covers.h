@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "window/end_program.h"
+
+namespace vemu {
+
+// A black window over one screen that Form1 does not show: no frame, kept
+// above other windows and out of the task bar, the pointer invisible over
+// it, and the same input rule as Form1 (any key or mouse button ends the
+// program; moving the mouse does not).
+class CoverWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CoverWindow(EndProgram end_program);
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  EndProgram m_end_program;
+};
+
+// Full-screen mode on a desktop of several screens: keeps the saver window
+// (Form1) on the primary screen and a CoverWindow on every other screen that
+// Form1 does not already show, and follows screens being added, removed,
+// moved or made primary while the saver runs. Where the windows go is
+// decided by place_windows().
+class ScreenCovers final : public QObject {
+  Q_OBJECT
+
+ public:
+  // Puts `form1` on the primary screen (it is shown afterwards, by its own
+  // show_saver) and shows the covers, so that Form1, shown last, lies above
+  // any cover that overlaps it.
+  // end_program is called with status 0 on input in a cover, as Form1 does.
+  explicit ScreenCovers(QWidget& form1, EndProgram end_program = end_process);
+  ~ScreenCovers() override;
+
+  std::size_t cover_count() const { return m_covers.size(); }
+
+ private:
+  void place(bool form1_shown);
+  void place_later();
+  void watch(QScreen* screen);
+
+  QWidget& m_form1;
+  EndProgram m_end_program;
+  std::vector<std::unique_ptr<CoverWindow>> m_covers;
+  bool m_place_pending = false;
+};
+
+}  // namespace vemu

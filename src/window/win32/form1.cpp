@@ -1,0 +1,192 @@
+#include "window/win32/form1.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "window/screen_placement.h"
+
+namespace vemu {
+
+namespace {
+
+constexpr wchar_t kForm1Class[] = L"Vemu.Form1";
+constexpr wchar_t kCoverClass[] = L"Vemu.Cover";
+
+// A 32 by 32 pointer whose transparency mask is all ones and colour mask all
+// zeros: nothing of it shows.
+HCURSOR make_blank_cursor(HINSTANCE instance) {
+  std::array<std::uint8_t, 32 * 32 / 8> and_mask;
+  std::array<std::uint8_t, 32 * 32 / 8> xor_mask{};
+  and_mask.fill(0xFF);
+  return CreateCursor(instance, 0, 0, 32, 32, and_mask.data(), xor_mask.data());
+}
+
+BOOL CALLBACK collect_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto& found = *reinterpret_cast<std::pair<std::vector<ScreenRect>, std::size_t>*>(data);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& r = info.rcMonitor;
+    if (info.dwFlags & MONITORINFOF_PRIMARY) found.second = found.first.size();
+    found.first.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  return TRUE;
+}
+
+ScreenPlacement place_on_monitors() {
+  std::pair<std::vector<ScreenRect>, std::size_t> found{{}, 0};
+  EnumDisplayMonitors(nullptr, nullptr, collect_monitor, reinterpret_cast<LPARAM>(&found));
+  if (found.first.empty()) {
+    // Without a monitor list the primary screen's size still gives the area.
+    found.first.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+  }
+  return place_windows(found.first, found.second);
+}
+
+}  // namespace
+
+Form1::Form1(HINSTANCE instance, EndProgram end_program)
+    : m_instance(instance), m_end_program(std::move(end_program)) {
+  m_blank_cursor = make_blank_cursor(instance);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = window_proc;
+  wc.hInstance = instance;
+  wc.hCursor = m_blank_cursor;
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = kForm1Class;
+  RegisterClassExW(&wc);
+  wc.lpszClassName = kCoverClass;
+  RegisterClassExW(&wc);
+}
+
+Form1::~Form1() {
+  for (HWND cover : m_covers) DestroyWindow(cover);
+  if (m_form1 != nullptr) DestroyWindow(m_form1);
+  if (m_blank_cursor != nullptr) DestroyCursor(m_blank_cursor);
+}
+
+bool Form1::show() {
+  const ScreenPlacement placement = place_on_monitors();
+  if (!placement.form1) return false;
+  // A popup without frame, above everything, with no task-bar button.
+  constexpr DWORD style = WS_POPUP | WS_CLIPCHILDREN;
+  constexpr DWORD ex_style = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+  const ScreenRect& r = *placement.form1;
+  // The window also records itself in m_form1 while it is being created.
+  m_form1 = CreateWindowExW(ex_style, kForm1Class, L"Form1", style, r.x, r.y, r.width, r.height,
+                            nullptr, nullptr, m_instance, this);
+  if (m_form1 == nullptr) return false;
+  for (const ScreenRect& c : placement.covers) {
+    HWND cover = CreateWindowExW(ex_style, kCoverClass, L"", style, c.x, c.y, c.width, c.height,
+                                 nullptr, nullptr, m_instance, this);
+    if (cover == nullptr) continue;
+    // Where a cover overlaps the primary monitor it stays below Form1.
+    SetWindowPos(cover, m_form1, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowWindow(cover, SW_SHOWNOACTIVATE);
+    m_covers.push_back(cover);
+  }
+  ShowWindow(m_form1, SW_SHOW);
+  SetForegroundWindow(m_form1);
+  SetFocus(m_form1);
+  UpdateWindow(m_form1);
+  return true;
+}
+
+LRESULT CALLBACK Form1::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    auto* self = static_cast<Form1*>(create->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    // Known before CreateWindowExW returns, for the size message sent within it.
+    if (self->m_form1 == nullptr) self->m_form1 = hwnd;
+  }
+  auto* self = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return self->handle(hwnd, message, wparam, lparam);
+}
+
+LRESULT Form1::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    // Any key, with any modifiers, and any mouse button end the program at
+    // once, over the cover windows as well.
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      m_end_program(0);
+      return 0;
+    case WM_SETCURSOR:
+      SetCursor(m_blank_cursor);
+      return TRUE;
+    case WM_SIZE:
+      if (hwnd == m_form1) {
+        const int width = LOWORD(lparam);
+        const int height = HIWORD(lparam);
+        m_surface.resize(width, height);
+        m_measures.screen_h = static_cast<float>(height);
+        m_measures.center_x = static_cast<float>(width) / 2;
+      }
+      return 0;
+    case WM_ERASEBKGND:
+      // Form1's paint covers every pixel; the covers keep the black brush.
+      if (hwnd == m_form1) return 1;
+      break;
+    case WM_PAINT:
+      if (hwnd == m_form1) {
+        paint(hwnd);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void Form1::paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = m_surface.stride();
+  // Negative: the rows run from the top, as the surface keeps them.
+  info.bmiHeader.biHeight = -m_surface.height();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  // 0xFFRRGGBB in memory is the blue, green, red, unused order of a 32-bit DIB.
+  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(m_surface.width()),
+                    static_cast<DWORD>(m_surface.height()), 0, 0, 0,
+                    static_cast<UINT>(m_surface.height()), m_surface.bits(), &info, DIB_RGB_COLORS);
+  EndPaint(hwnd, &ps);
+}
+
+EventPump::Status Form1::pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) return Status::ended;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return Status::running;
+}
+
+EventPump::Status Form1::process_pending() {
+  if (m_form1 != nullptr) {
+    InvalidateRect(m_form1, nullptr, FALSE);
+    UpdateWindow(m_form1);
+  }
+  return pump();
+}
+
+EventPump::Status Form1::wait_and_process(int timeout_ms) {
+  MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms),
+                              QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  return pump();
+}
+
+}  // namespace vemu

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "window/end_program.h"
+#include "window/shell.h"
+#include "window/surface.h"
+
+namespace vemu {
+
+// The saver window on Windows: a top-most popup without frame over the
+// primary monitor, kept out of the task bar, that presents the backing image,
+// plus a black window of the same kind over every other monitor. The pointer
+// is invisible over all of them; any key (system keys too) or mouse button
+// ends the program at once, mouse movement does nothing.
+class Form1 final : public EventPump {
+ public:
+  // end_program is called with status 0 on the first key or mouse button; it
+  // must not return to the window.
+  explicit Form1(HINSTANCE instance, EndProgram end_program = end_process);
+  ~Form1() override;
+  Form1(const Form1&) = delete;
+  Form1& operator=(const Form1&) = delete;
+
+  // Places and shows the windows; measures() holds the client size
+  // afterwards, and follows every size change. False when not even the primary window could be
+  // made.
+  bool show();
+
+  Surface& surface() { return m_surface; }
+
+  const WindowMeasures& measures() const { return m_measures; }
+  // Presents the finished frame, then handles every pending message.
+  Status process_pending() override;
+  // Blocks until a message arrives or timeout_ms pass, then handles messages.
+  Status wait_and_process(int timeout_ms) override;
+
+ private:
+  static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void paint(HWND hwnd);
+  Status pump();
+
+  HINSTANCE m_instance;
+  EndProgram m_end_program;
+  HCURSOR m_blank_cursor = nullptr;
+  HWND m_form1 = nullptr;
+  std::vector<HWND> m_covers;
+  Surface m_surface;
+  WindowMeasures m_measures;
+};
+
+}  // namespace vemu
