@@ -104,24 +104,30 @@ TEST(ScenePrepare, ProjectionPutsTheStartHeightHalfAWindowAboveTheTop) {
 }
 
 TEST(ScenePrepare, TrigonometricTablesUse314AndDoNotClose) {
-  for (double per : {3.0, 10.0, 40.0}) {
+  // The last angle, ((3.14 / per) * per) * 2 in double precision, falls a
+  // little short of a full turn; at fineness 3 the division rounds so that
+  // it lands one unit in the last place elsewhere.
+  struct Case {
+    double per;
+    double last_sin;
+  };
+  for (const Case c : {Case{3.0, -0.0031853017931388786}, Case{10.0, -0.0031853017931379904},
+                       Case{40.0, -0.0031853017931379904}}) {
     ScriptedRandom rnd;
     Scene scene(rnd);
-    scene.prepare(params(100, per));
-    const auto last = static_cast<std::size_t>(per);
-    SCOPED_TRACE(per);
+    scene.prepare(params(100, c.per));
+    const auto last = static_cast<std::size_t>(c.per);
+    SCOPED_TRACE(c.per);
     EXPECT_EQ(scene.sin_tbl()[0], 0.0);
     EXPECT_EQ(scene.cos_tbl()[0], 1.0);
-    EXPECT_NE(scene.sin_tbl()[last], 0.0);
-    EXPECT_NEAR(scene.sin_tbl()[last], -0.0031853, 1e-7);
-    EXPECT_EQ(scene.sin_tbl()[last], std::sin(((3.14 / per) * per) * 2));
+    EXPECT_EQ(scene.sin_tbl()[last], c.last_sin);
     for (std::size_t k = last + 1; k < kTrigEntries; ++k) EXPECT_EQ(scene.sin_tbl()[k], 0.0);
   }
   // A fineness of 10.5 fills entries 0 to 10, with angles of that fineness.
   ScriptedRandom rnd;
   Scene scene(rnd);
   scene.prepare(params(100, 10.5));
-  EXPECT_EQ(scene.cos_tbl()[10], std::cos(((3.14 / 10.5) * 10) * 2));
+  EXPECT_EQ(scene.cos_tbl()[10], 0.9546742332202846);
   EXPECT_EQ(scene.cos_tbl()[11], 0.0);
 }
 
