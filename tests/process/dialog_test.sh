@@ -224,6 +224,34 @@ case $CASE in
     still_running "$SAVER_PID" || fail "the saver ended with the dialog"
     ;;
 
+  holds_lock)
+    # The open dialog counts as a running instance: a saver started over it
+    # ends at once without a window, while a second configuration start never
+    # asks and opens its dialog. Once the dialog is gone a saver runs again.
+    start_xvfb
+    open_dialog /c
+    first=$PID
+    for args in "" "/s"; do
+      # shellcheck disable=SC2086
+      start_bg "$VEMU" $args
+      wait_exit "$BG_PID" 2 || fail "a saver \"$args\" started over the open dialog"
+      [[ $EXIT_STATUS -eq 0 ]] || fail "the saver \"$args\" ended with status $EXIT_STATUS"
+    done
+    [[ $(count_windows Form1) -eq 0 ]] || fail "a Form1 window appeared over the dialog"
+    start_bg "$VEMU" /c
+    second=$BG_PID
+    for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 2 ]] && break; sleep 0.05; done
+    [[ $(count_windows "$CAPTION") -eq 2 ]] || fail "a second dialog did not open beside the first"
+    kill -9 "$second"
+    for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 1 ]] && break; sleep 0.05; done
+    xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowraise "$WIN"
+    click "${CANCEL[@]}"
+    expect_exit 0
+    still_running "$first" && fail "Cancel did not end the first dialog"
+    start_saver
+    expect_saver_kept "the dialog's end"
+    ;;
+
   saver_after_set)
     # What Set stores is what the next saver start shows: the brightness is
     # the blue channel of the nearest things drawn and caps all the others.

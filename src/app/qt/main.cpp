@@ -25,7 +25,7 @@ int run_saver(int argc, char** argv) {
   // Held for the whole life of the process; the kernel lets go of it however
   // the process ends.
   const uid_t uid = ::getuid();
-  const vemu::InstanceLock lock(vemu::instance_lock_dir(std::getenv("XDG_RUNTIME_DIR"), uid), uid);
+  const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid);
   if (lock.state() == vemu::InstanceLock::State::held) return 0;
   if (lock.state() == vemu::InstanceLock::State::unavailable) {
     // Better two savers than none: the check is a courtesy, not a guard.
@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
       // saver runs; the saver window is never shown. Set and Cancel end the
       // program themselves, so the modal display returns only after the
       // close box, and then the program ends.
+      // While it is open the dialog counts as a running instance, so that
+      // no saver starts over it; it opens whatever the lock says.
+      const uid_t uid = ::getuid();
+      const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid);
       QApplication app(argc, argv);
       vemu::IniStore store;
       vemu::Form2 form2(store, vemu::end_process);
