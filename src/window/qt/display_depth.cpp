@@ -1,0 +1,64 @@
+#include "window/qt/display_depth.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace vemu {
+
+namespace {
+
+const char* class_name(std::uint8_t visual_class) {
+  switch (visual_class) {
+    case XCB_VISUAL_CLASS_STATIC_GRAY:
+      return "StaticGray";
+    case XCB_VISUAL_CLASS_GRAY_SCALE:
+      return "GrayScale";
+    case XCB_VISUAL_CLASS_STATIC_COLOR:
+      return "StaticColor";
+    case XCB_VISUAL_CLASS_PSEUDO_COLOR:
+      return "PseudoColor";
+    case XCB_VISUAL_CLASS_TRUE_COLOR:
+      return "TrueColor";
+    case XCB_VISUAL_CLASS_DIRECT_COLOR:
+      return "DirectColor";
+    default:
+      return "unknown";
+  }
+}
+
+// The class of the screen's root visual, the one its windows get.
+std::uint8_t root_visual_class(const xcb_screen_t& screen) {
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(&screen); d.rem;
+       xcb_depth_next(&d)) {
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem;
+         xcb_visualtype_next(&v)) {
+      if (v.data->visual_id == screen.root_visual) return v.data->_class;
+    }
+  }
+  return 0xff;
+}
+
+}  // namespace
+
+std::string display_depth_refusal() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return {};
+  const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+  int number = 0;
+  for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem;
+       xcb_screen_next(&s), ++number) {
+    const std::uint8_t visual_class = root_visual_class(*s.data);
+    const int depth = s.data->root_depth;
+    if (visual_class == XCB_VISUAL_CLASS_TRUE_COLOR && (depth == 24 || depth == 32)) continue;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "vemu: the saver needs a 24 or 32-bit TrueColor display; screen %d is %d-bit %s",
+                  number, depth, class_name(visual_class));
+    return text;
+  }
+  return {};
+}
+
+}  // namespace vemu
