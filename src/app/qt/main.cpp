@@ -19,6 +19,7 @@
 #include "window/qt/event_pump.h"
 #include "window/qt/form1.h"
 #include "window/qt/screen_covers.h"
+#include "window/qt/screen_grab.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ int run_saver(int argc, char** argv) {
   vemu::ScreenCovers covers(form1);
   if (!form1.show_saver())
     refuse("vemu: the saver window did not come up at the size of the screen");
+  // Every key reaches Form1 and the saver stays in front, whatever other
+  // clients map or focus later.
+  const vemu::ScreenGrab grab(form1);
   vemu::QtEventPump pump(form1);
   saver.run(form1.surface(), form1.measures(), pump);
   return 0;
