@@ -212,16 +212,21 @@ case $CASE in
     ;;
 
   beside_saver)
-    # A configuration start opens the dialog while a saver runs; the saver
-    # goes on, and Set still ends only the dialog's process.
+    # A configuration start opens the dialog while a saver runs, and the
+    # saver goes on in front of it, keys and all: the first key ends the
+    # saver and not the dialog, which is then there to use.
     start_xvfb
     start_saver
     open_dialog /c
+    expect_saver_kept "opening the dialog"
+    xdotool key shift
+    expect_saver_ended "a key over the dialog"
+    still_running "$PID" || fail "the key that ended the saver ended the dialog too"
+    xdotool windowfocus --sync "$WIN" 2>/dev/null || true
     type_into "${TEXT2[@]}" 20
     click "${SET[@]}"
     expect_exit 0
     expect_stored 100 20 128
-    still_running "$SAVER_PID" || fail "the saver ended with the dialog"
     ;;
 
   holds_lock)
