@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kRetryMs = 50;
 constexpr int kAttempts = 40;  // two seconds
-constexpr int kRestackDelayMs = 20;
+// At most so many raises a second, should another client fight for the top.
+constexpr int kRestackDelayMs = 50;
 
 }  // namespace
 
@@ -123,10 +124,28 @@ bool ScreenGrab::nativeEventFilter(const QByteArray& type, void* message, qintpt
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
   switch (event->response_type & 0x7f) {
     case XCB_MAP_NOTIFY: {
-      // A cover that comes with a new screen is watched as well.
       const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
-      if (map->event == map->window && map->window != m_window && is_ours(map->window))
+      if (map->event != map->window) break;
+      if (map->window == m_window) {
+        // Mapped again (moved to another screen, say): the grabs went with
+        // the unmap and are taken anew.
+        m_attempts = 0;
+        try_grab();
+        if (!m_keyboard || !m_pointer) m_retry.start();
+      } else if (is_ours(map->window)) {
+        // A cover that comes with a new screen is watched as well.
         watch_visibility(map->window);
+      }
+      break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+      // The server lets go of a grab whose window is no longer viewable.
+      const auto* unmap = static_cast<const xcb_unmap_notify_event_t*>(message);
+      if (unmap->event == unmap->window && unmap->window == m_window) {
+        m_keyboard = false;
+        m_pointer = false;
+        m_retry.stop();
+      }
       break;
     }
     case XCB_VISIBILITY_NOTIFY: {

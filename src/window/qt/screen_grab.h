@@ -19,7 +19,7 @@ namespace vemu {
 //   takes it, say), and a button pressed anywhere does too. Another client
 //   may hold a grab for a moment (a menu, a window manager's key binding):
 //   the grab is tried again every 50 ms for two seconds, the saver running
-//   meanwhile.
+//   meanwhile; and again whenever Form1 is mapped anew.
 // - It keeps the saver's windows above windows mapped or raised after them:
 //   when one of them is obscured it is raised again. Without a window
 //   manager the covers of other screens go just below Form1, never above
