@@ -22,8 +22,9 @@ wait_child_size() {
 }
 
 for mode in direct no_shm; do
-  env_for_mode=()
-  [[ $mode == no_shm ]] && env_for_mode=(VEMU_NO_SHM=1)
+  # A sanitizer build would hold freed memory back in its quarantine.
+  env_for_mode=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0")
+  [[ $mode == no_shm ]] && env_for_mode+=(VEMU_NO_SHM=1)
   out=$T_WORK/host-$mode
   start_bg "$HOST" 640 480 0 0 >"$out"
   host_pid=$BG_PID

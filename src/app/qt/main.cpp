@@ -15,7 +15,7 @@
 #include "settings/qt/form2.h"
 #include "settings/qt/ini_store.h"
 #include "window/end_program.h"
-#include "window/qt/display_depth.h"
+#include "window/qt/display_checks.h"
 #include "window/qt/event_pump.h"
 #include "window/qt/form1.h"
 #include "window/qt/screen_covers.h"
@@ -51,7 +51,7 @@ int run_saver(int argc, char** argv) {
   QApplication app(argc, argv);
   for (std::string why :
        {vemu::window_platform_refusal(qPrintable(QGuiApplication::platformName())),
-        vemu::display_depth_refusal()}) {
+        vemu::display_depth_refusal(), vemu::screen_scale_refusal()}) {
     if (!why.empty()) refuse(why);
   }
   vemu::IniStore store;

@@ -1,8 +1,12 @@
-#include "window/qt/display_depth.h"
+#include "window/qt/display_checks.h"
 
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace vemu {
@@ -40,6 +44,10 @@ std::uint8_t root_visual_class(const xcb_screen_t& screen) {
   return 0xff;
 }
 
+// Larger than any screen at any sensible scale, and far below where QRect's
+// own arithmetic would overflow.
+constexpr std::int64_t kLargestSide = std::int64_t{1} << 20;
+
 }  // namespace
 
 std::string display_depth_refusal() {
@@ -56,6 +64,26 @@ std::string display_depth_refusal() {
     std::snprintf(text, sizeof text,
                   "vemu: the saver needs a 24 or 32-bit TrueColor display; screen %d is %d-bit %s",
                   number, depth, class_name(visual_class));
+    return text;
+  }
+  return {};
+}
+
+std::string screen_scale_refusal() {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const double ratio = screen->devicePixelRatio();
+    const QRect g = screen->geometry();
+    // Sides worked out in 64 bits: QRect's own would overflow on the
+    // geometry such a scale gives.
+    const std::int64_t width = std::int64_t{g.right()} - g.left() + 1;
+    const std::int64_t height = std::int64_t{g.bottom()} - g.top() + 1;
+    if (std::isfinite(ratio) && ratio > 0 && width > 0 && height > 0 && width <= kLargestSide &&
+        height <= kLargestSide)
+      continue;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "vemu: the screen's scale makes no sense (device pixel ratio %g, %lldx%lld)",
+                  ratio, static_cast<long long>(width), static_cast<long long>(height));
     return text;
   }
   return {};

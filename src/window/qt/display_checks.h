@@ -12,4 +12,10 @@ namespace vemu {
 // than X need nothing.
 std::string display_depth_refusal();
 
+// Why the screens' scale makes no sense, as one line; empty when it does.
+// A scale factor of 0, below 0, not a number or beyond all reason (from
+// QT_SCALE_FACTOR, say) leaves screens with no size or one of billions of
+// pixels, and a saver window on them would never be seen.
+std::string screen_scale_refusal();
+
 }  // namespace vemu
