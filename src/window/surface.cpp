@@ -136,8 +136,13 @@ Surface::Surface(int width, int height) {
 void Surface::resize(int width, int height) {
   m_width = std::clamp(width, 0, kMaxSide);
   m_height = std::clamp(height, 0, kMaxSide);
-  m_pixels.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height),
-                  kBackground);
+  const std::size_t count = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+  // Any other size gets memory of exactly its own, the old memory given back
+  // first: assign() alone would keep the largest size the window ever had (a
+  // host's window huge for a moment would leave it resident for good), and
+  // would hold both images at once while growing.
+  if (count != m_pixels.capacity()) m_pixels = decltype(m_pixels)(m_pixels.get_allocator());
+  m_pixels.assign(count, kBackground);
   m_grid_cols = (m_width + kCell - 1) / kCell;
   m_grid_rows = (m_height + kCell - 1) / kCell;
   m_grid_words = (m_grid_cols + 63) / 64;

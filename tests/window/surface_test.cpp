@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -306,6 +308,58 @@ TEST(SurfaceTest, ResizeGivesABlackBufferOfTheNewSize) {
   EXPECT_TRUE(s.pixels().empty());
   s.line(0, 0, 5, 5, kWhite);
   s.clear();
+}
+
+// Pixel memory that counts what a surface holds of it, as a window system's
+// shared memory would.
+class CountingMemory final : public PixelMemory {
+ public:
+  void* allocate(std::size_t bytes) override {
+    held += bytes;
+    peak = std::max(peak, held);
+    return allocate_pixel_memory(bytes);
+  }
+  bool release(void* p, std::size_t bytes) noexcept override {
+    held -= bytes;
+    free_pixel_memory(p, bytes);
+    return true;
+  }
+  std::size_t held = 0;
+  std::size_t peak = 0;
+};
+
+TEST(SurfaceTest, MemoryFollowsTheSizeDownAsWellAsUp) {
+  struct Step {
+    int width;
+    int height;
+  };
+  // A host's window grows huge for a moment and comes back; so does a
+  // window that only shrinks a little.
+  const std::vector<std::vector<Step>> walks = {
+      {{640, 480}, {8000, 8000}, {640, 480}},
+      {{640, 480}, {8000, 8000}, {0, 0}, {640, 480}},
+      {{1920, 1080}, {1919, 1080}},
+      {{640, 480}, {640, 480}, {320, 240}},
+  };
+  for (const std::vector<Step>& walk : walks) {
+    CountingMemory memory;
+    {
+      Surface s;
+      s.set_pixel_memory(&memory);
+      std::size_t largest = 0;
+      for (const Step& step : walk) {
+        s.resize(step.width, step.height);
+        const std::size_t bytes = static_cast<std::size_t>(step.width) * step.height * 4;
+        largest = std::max(largest, bytes);
+        EXPECT_EQ(memory.held, bytes) << "after " << step.width << "x" << step.height;
+        s.line(0, 0, step.width - 1.0f, step.height - 1.0f, kWhite);
+        s.clear();
+      }
+      // The old image goes before the new one comes: never two at once.
+      EXPECT_EQ(memory.peak, largest);
+    }
+    EXPECT_EQ(memory.held, 0u);
+  }
 }
 
 }  // namespace

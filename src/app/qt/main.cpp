@@ -4,28 +4,44 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 
 #include "app/host.h"
 #include "app/mode.h"
 #include "app/qt/instance_lock.h"
 #include "app/qt/run_in_host.h"
+#include "app/qt/window_platform.h"
 #include "app/start_saver.h"
 #include "settings/qt/form2.h"
 #include "settings/qt/ini_store.h"
 #include "window/end_program.h"
+#include "window/qt/display_checks.h"
 #include "window/qt/event_pump.h"
 #include "window/qt/form1.h"
 #include "window/qt/screen_covers.h"
+#include "window/qt/screen_grab.h"
 
 namespace {
+
+// A saver that could not be seen, or not be ended by a key, must not run: it
+// says why in one line and ends with status 1, letting go of the lock.
+[[noreturn]] void refuse(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  vemu::end_process(1);
+}
 
 // Saver mode. Returns only if the window is closed from outside; otherwise
 // the process ends from Form1's input handlers.
 int run_saver(int argc, char** argv) {
+  // Before anything else: a platform that shows no window may not even be
+  // started, since one of them ("vnc") opens a network port.
+  if (std::string why = vemu::window_platform_refusal(std::getenv("QT_QPA_PLATFORM")); !why.empty())
+    refuse(why);
+
   // Held for the whole life of the process; the kernel lets go of it however
   // the process ends.
   const uid_t uid = ::getuid();
-  const vemu::InstanceLock lock(vemu::instance_lock_dir(std::getenv("XDG_RUNTIME_DIR"), uid), uid);
+  const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid);
   if (lock.state() == vemu::InstanceLock::State::held) return 0;
   if (lock.state() == vemu::InstanceLock::State::unavailable) {
     // Better two savers than none: the check is a courtesy, not a guard.
@@ -33,13 +49,22 @@ int run_saver(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  for (std::string why :
+       {vemu::window_platform_refusal(qPrintable(QGuiApplication::platformName())),
+        vemu::display_depth_refusal(), vemu::screen_scale_refusal()}) {
+    if (!why.empty()) refuse(why);
+  }
   vemu::IniStore store;
   vemu::SaverStart saver(store);
 
   vemu::Form1 form1;
   // Form1 goes on the primary screen; every other screen is covered black.
   vemu::ScreenCovers covers(form1);
-  form1.show_saver();
+  if (!form1.show_saver())
+    refuse("vemu: the saver window did not come up at the size of the screen");
+  // Every key reaches Form1 and the saver stays in front, whatever other
+  // clients map or focus later.
+  const vemu::ScreenGrab grab(form1);
   vemu::QtEventPump pump(form1);
   saver.run(form1.surface(), form1.measures(), pump);
   return 0;
@@ -56,6 +81,10 @@ int main(int argc, char** argv) {
       // saver runs; the saver window is never shown. Set and Cancel end the
       // program themselves, so the modal display returns only after the
       // close box, and then the program ends.
+      // While it is open the dialog counts as a running instance, so that
+      // no saver starts over it; it opens whatever the lock says.
+      const uid_t uid = ::getuid();
+      const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid);
       QApplication app(argc, argv);
       vemu::IniStore store;
       vemu::Form2 form2(store, vemu::end_process);

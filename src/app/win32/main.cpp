@@ -15,8 +15,9 @@
 
 namespace {
 
-// Held for the whole saver run; the system drops it when the process ends,
-// however it ends. Local\ keeps it to this user's session.
+// Held for the whole saver run, and while the dialog is open; the system
+// drops it when the process ends, however it ends. Local\ keeps it to this
+// user's session.
 constexpr wchar_t kSaverMutex[] = L"Local\\Kalodrin.Vemu.Saver";
 
 int run_saver(HINSTANCE instance) {
@@ -46,6 +47,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const std::string text = vemu::narrow(vemu::argument_text_of(GetCommandLineW()));
   switch (vemu::mode_of(text)) {
     case vemu::Mode::configure: {
+      // The open dialog counts as a running instance, so that no saver
+      // starts over it; the dialog itself opens whatever the mutex says.
+      CreateMutexW(nullptr, FALSE, kSaverMutex);
       vemu::RegistryStore store;
       vemu::Form2 form2(instance, store, vemu::end_process);
       vemu::end_process(form2.show_modal());
