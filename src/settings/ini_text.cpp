@@ -198,8 +198,8 @@ RawValue unescape_value(std::string_view s) {
   RawValue v;
   std::string& text = v.text;
   bool in_quotes = false;
-  bool quoted = false;    // the current item had quotes somewhere
-  std::size_t keep = 0;   // blanks up to here came from escapes or quotes
+  bool quoted = false;   // the current item had quotes somewhere
+  std::size_t keep = 0;  // blanks up to here came from escapes or quotes
   std::size_t i = 0;
   const auto skip_blanks = [&] {
     while (i < s.size() && is_blank(s[i])) ++i;
@@ -440,9 +440,7 @@ std::string value_text(std::string s) {
   if (s.empty() || s[0] != '@') return s;
   if (s.back() == ')') {
     const std::string_view v = s;
-    const auto inner = [&](std::size_t prefix) {
-      return v.substr(prefix, v.size() - prefix - 1);
-    };
+    const auto inner = [&](std::size_t prefix) { return v.substr(prefix, v.size() - prefix - 1); };
     if (starts_with(v, "@ByteArray(")) return to_latin1(inner(11));
     if (starts_with(v, "@String(")) return std::string(inner(8));
     if (starts_with(v, "@Variant(")) return variant_text(to_latin1(inner(9)));
@@ -501,24 +499,33 @@ void IniText::parse() {
     std::size_t begin = line.start;
     while (begin > 0 && is_blank(data[begin - 1])) --begin;
     const std::size_t end = past_line_end(data, line.end);
-    m_entries.push_back({prefix + unescape_key(data.substr(line.start, key_end - line.start)),
+    m_entries.push_back({prefix, unescape_key(data.substr(line.start, key_end - line.start)),
                          current, begin, line.equals + 1, line.end, end});
     if (current != npos) m_sections[current].last_end = end;
   }
 }
 
-const IniText::Entry* IniText::find(const std::string& full_key) const {
+// A key counts only in a section of its own name: a line "Object/Per=" at
+// the top level is not read as Per of [Object].
+bool IniText::matches(const Entry& e, std::string_view section, std::string_view key) const {
+  if (e.key != key) return false;
+  if (section.empty()) return e.section_name.empty();
+  return e.section_name.size() == section.size() + 1 && e.section_name.starts_with(section) &&
+         e.section_name.back() == '/';
+}
+
+const IniText::Entry* IniText::find(std::string_view section, std::string_view key) const {
   for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-    if (it->key == full_key) return &*it;
+    if (matches(*it, section, key)) return &*it;
   }
   return nullptr;
 }
 
 std::optional<std::string> IniText::value(std::string_view section, std::string_view key) const {
-  const Entry* e = find(std::string(section) + "/" + std::string(key));
+  const Entry* e = find(section, key);
   if (e == nullptr) return std::nullopt;
-  RawValue raw =
-      unescape_value(std::string_view(m_bytes).substr(e->value_begin, e->value_end - e->value_begin));
+  RawValue raw = unescape_value(
+      std::string_view(m_bytes).substr(e->value_begin, e->value_end - e->value_begin));
   return raw.is_list ? list_text(std::move(raw.list)) : value_text(std::move(raw.text));
 }
 
@@ -528,7 +535,6 @@ std::string IniText::line_end_style() const {
 }
 
 bool IniText::set(std::string_view section, std::string_view key, std::string_view text) {
-  const std::string full_key = std::string(section) + "/" + std::string(key);
   const std::string written = ini_value_text(text);
   const std::string eol = line_end_style();
 
@@ -537,10 +543,11 @@ bool IniText::set(std::string_view section, std::string_view key, std::string_vi
     std::string bytes;
   };
   std::vector<Edit> edits;
-  const Entry* counting = find(full_key);
+  const Entry* counting = find(section, key);
   if (counting != nullptr) {
     for (const Entry& e : m_entries) {
-      if (&e != counting && e.key == full_key) edits.push_back({e.line_begin, e.line_end, {}});
+      if (&e != counting && matches(e, section, key))
+        edits.push_back({e.line_begin, e.line_end, {}});
     }
     // The blanks around the old value stay, as the user spaced it.
     std::size_t begin = counting->value_begin;
@@ -562,7 +569,7 @@ bool IniText::set(std::string_view section, std::string_view key, std::string_vi
       if (!m_bytes.empty() && !is_line_end(m_bytes.back())) add += eol;
       // A blank line between sections, as a file written afresh has.
       if (!m_bytes.empty() && !(m_bytes + add).ends_with(eol + eol)) add += eol;
-      add += "[" + std::string(section) + "]" + eol + line + eol;
+      add.append("[").append(section).append("]").append(eol).append(line).append(eol);
       edits.push_back({m_bytes.size(), m_bytes.size(), add});
     }
   }
@@ -582,9 +589,9 @@ std::string ini_value_text(std::string_view text) {
     return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && c != '\\' && c != '"' &&
            c != ',' && c != ';';
   };
-  const bool plain = std::all_of(text.begin(), text.end(), plain_char) &&
-                     (text.empty() || (!is_blank(text.front()) && !is_blank(text.back()) &&
-                                       text.front() != '@'));
+  const bool plain =
+      std::all_of(text.begin(), text.end(), plain_char) &&
+      (text.empty() || (!is_blank(text.front()) && !is_blank(text.back()) && text.front() != '@'));
   if (plain) return std::string(text);
 
   std::string out = "\"";

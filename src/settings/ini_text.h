@@ -38,18 +38,19 @@ class IniText {
   // its section, or the section at the end of the file. New lines end the way
   // the file's first line does. section and key are plain names (no `/`,
   // `\`, `%`, `=`, `;`, brackets or quotes). Returns false, and changes
-  // nothing, when the value would not read back: when the file ends inside a
-  // quote or after a backslash, which would swallow what is added after it.
+  // nothing, when the value would not read back: when the file ends inside
+  // quotes, which would swallow what is added after them.
   [[nodiscard]] bool set(std::string_view section, std::string_view key, std::string_view text);
 
  private:
   struct Section {
-    std::string name;          // "Object/" for [Object], "" for the top level
-    std::size_t header_end;    // just past the header's line end
-    std::size_t last_end;      // just past the line end of its last entry
+    std::string name;        // "Object/" for [Object], "" for the top level
+    std::size_t header_end;  // just past the header's line end
+    std::size_t last_end;    // just past the line end of its last entry
   };
   struct Entry {
-    std::string key;           // section name and key, as "Object/Per"
+    std::string section_name;  // as Section::name
+    std::string key;           // as written, escapes resolved
     std::size_t section;       // index into m_sections, or npos at the top level
     std::size_t line_begin;    // start of its first line, blanks before it included
     std::size_t value_begin;   // just past the '='
@@ -58,7 +59,8 @@ class IniText {
   };
 
   void parse();
-  const Entry* find(const std::string& full_key) const;
+  bool matches(const Entry& e, std::string_view section, std::string_view key) const;
+  const Entry* find(std::string_view section, std::string_view key) const;
   std::string line_end_style() const;
 
   std::string m_bytes;

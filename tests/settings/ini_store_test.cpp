@@ -107,7 +107,8 @@ TEST_F(IniStoreTest, WriterRoundTripsThroughTheFile) {
     IniStore store;
     EXPECT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
   }
-  EXPECT_EQ(read_bytes(settings_file()), "[Color]\nCo=200\n\n[Object]\nObject=120\nPer=5\n");
+  // A new file holds the values in the writer's order.
+  EXPECT_EQ(read_bytes(settings_file()), "[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n");
   // The temporary file and the lock are gone: only the settings file is left.
   EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
   const mode_t mask = umask(0);
@@ -169,7 +170,7 @@ TEST_F(IniStoreTest, ReadsHandEditedValues) {
   EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{50, 10, 255}));
 }
 
-TEST_F(IniStoreTest, GetGivesTextEvenWhereQSettingsSeesAList) {
+TEST_F(IniStoreTest, GetGivesListsAsTextJoinedWithPlainCommas) {
   write_bytes(settings_file(),
               "[Object]\nObject=49,6\nPer=\"1, 2\"\n[Color]\nCo=1, 2 ,3\nEmpty=\n");
   IniStore store;
@@ -243,19 +244,18 @@ class FileSizeLimit {
 };
 
 enum class CutAt {
-  // Below the old file's size: copying the old file aside already fails.
+  // Below the old file's size: the new file fails early on.
   copy_of_old_file,
-  // Between the old file's size and the new one's: QSettings's own write is
-  // cut short. QSettings does not notice that and would rename the truncated
-  // file over the old one; the store's check of the written file must.
+  // Between the old file's size and the new one's: the new file's write is
+  // cut short, which must not reach the settings file's name.
   new_file,
 };
 
 class FailedWrite : public IniStoreTest, public testing::WithParamInterface<CutAt> {};
 
 TEST_P(FailedWrite, IsReportedAndTheOldFileStaysByteIdentical) {
-  // A comment and CR LF line ends that a rewrite would not keep, and no
-  // values of ours yet, so the new file is longer than the old one.
+  // A comment and CR LF line ends, and no values of ours yet, so the new
+  // file is longer than the old one.
   const std::string old_bytes = "; my notes\r\n[Notes]\r\nText=" + std::string(300, 'x') + "\r\n";
 
   // How long the new file would be, measured on a copy without a limit.
