@@ -9,7 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -332,16 +332,18 @@ TEST_P(NotARegularFile, ReadsAsNoSettingsAtOnceAndSetLeavesItAlone) {
   }
 }
 
+std::string kind_name(const testing::TestParamInfo<NotAFile>& info) {
+  static constexpr std::array<const char*, 6> kNames = {
+      "fifo", "link_to_fifo", "folder", "link_to_folder", "device", "link_to_device"};
+  return kNames[static_cast<std::size_t>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFile,
                          testing::Values(NotAFile::fifo, NotAFile::link_to_fifo, NotAFile::folder,
                                          NotAFile::link_to_folder, NotAFile::device,
                                          NotAFile::link_to_device),
-                         [](const auto& info) {
-                           static constexpr const char* kNames[] = {"fifo",   "link_to_fifo",
-                                                                    "folder", "link_to_folder",
-                                                                    "device", "link_to_device"};
-                           return std::string(kNames[static_cast<int>(info.param)]);
-                         });
+                         kind_name);
+});
 
 // Sizes around the limit: a file up to it is read, a larger one is not,
 // and Set never makes a file that the next start would refuse.
