@@ -343,7 +343,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFile,
                                          NotAFile::link_to_folder, NotAFile::device,
                                          NotAFile::link_to_device),
                          kind_name);
-});
 
 // Sizes around the limit: a file up to it is read, a larger one is not,
 // and Set never makes a file that the next start would refuse.
