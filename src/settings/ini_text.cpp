@@ -549,12 +549,14 @@ bool IniText::set(std::string_view section, std::string_view key, std::string_vi
       if (&e != counting && matches(e, section, key))
         edits.push_back({e.line_begin, e.line_end, {}});
     }
-    // The blanks around the old value stay, as the user spaced it.
-    std::size_t begin = counting->value_begin;
+    // Spaced as the user spaced the key: "Key = value" stays so, and blanks
+    // before a comment stay.
+    const std::size_t equals = counting->value_begin - 1;
+    const bool spaced = equals > counting->line_begin && is_blank(m_bytes[equals - 1]) &&
+                        is_blank(m_bytes[equals + 1]);
     std::size_t end = counting->value_end;
-    while (begin < end && is_blank(m_bytes[begin])) ++begin;
-    while (end > begin && is_blank(m_bytes[end - 1])) --end;
-    edits.push_back({begin, end, written});
+    while (end > counting->value_begin && is_blank(m_bytes[end - 1])) --end;
+    edits.push_back({counting->value_begin, end, spaced ? " " + written : written});
   } else {
     const std::string line = std::string(key) + "=" + written;
     const std::string name = std::string(section) + "/";
