@@ -56,7 +56,10 @@ constexpr Values kDefaults{100, 10, 128};
 // Every key of an INI file as QSettings reads it, with its value as text.
 // Opened on a copy, so that the file under test is never touched by it.
 std::map<std::string, std::string> keys_of(const fs::path& file) {
-  const fs::path copy = file.string() + ".inspect";
+  // A new name each time: QSettings keeps what it parsed of a path and would
+  // not notice a new file of the same size written in the same second.
+  static int inspections = 0;
+  const fs::path copy = file.string() + ".inspect" + std::to_string(++inspections);
   fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
   std::map<std::string, std::string> out;
   {
@@ -489,7 +492,11 @@ TEST_F(HostileSettings, ValuesReadAsQSettingsReadThem) {
     }
     write_file(text);
     IniStore store;
-    QSettings qt(QString::fromStdString(m_file.string()), QSettings::IniFormat);
+    // A file of its own each round: QSettings keeps what it parsed of a path
+    // and would not notice a new file of the same size in the same second.
+    const fs::path copy = m_root / ("round" + std::to_string(round) + ".ini");
+    fs::copy_file(m_file, copy);
+    QSettings qt(QString::fromStdString(copy.string()), QSettings::IniFormat);
     for (const auto& [section, key] : asked) {
       const QString k = QString(section) + "/" + key;
       std::optional<QString> then;
