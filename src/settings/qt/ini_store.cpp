@@ -4,14 +4,11 @@
 #include "settings/qt/ini_store.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <utility>
 
 #include "settings/qt/whole_file.h"
@@ -133,14 +130,9 @@ std::string IniStore::write_file(const std::vector<Pending>& pending) {
   // A settings file kept elsewhere behind a symbolic link stays there: the
   // new file replaces the link's target, not the link. Reading has shown
   // that the target is a regular file; a link to nothing is not followed.
-  std::string target = m_path;
-  if (struct stat st{}; ::lstat(m_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (file.state == WholeFile::State::absent) return "it is a link to nothing";
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(m_path.c_str(), nullptr),
-                                                           &std::free);
-    if (!real) return "its link cannot be followed (" + last_error() + ")";
-    target = real.get();
-  }
+  std::string why;
+  const std::string target = replacement_target(m_path, why);
+  if (target.empty()) return why;
 
   IniText text(std::move(file.bytes));
   for (const Pending& p : pending) {
@@ -153,7 +145,8 @@ std::string IniStore::write_file(const std::vector<Pending>& pending) {
     return "it would grow beyond " + std::to_string(kMaxSettingsFileBytes) + " bytes";
   }
   const mode_t mode = file.state == WholeFile::State::read ? file.mode : new_file_mode();
-  if (std::string why = replace_file(target, text.bytes(), mode); !why.empty()) return why;
+  why = replace_file(target, text.bytes(), mode);
+  if (!why.empty()) return why;
   m_text = std::move(text);
   return {};
 }

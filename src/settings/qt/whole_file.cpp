@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace vemu {
@@ -116,6 +117,31 @@ WholeFile read_whole_file(const std::string& path, std::size_t max_bytes) {
   out.bytes = std::move(bytes);
   out.mode = st.st_mode & 07777;
   return out;
+}
+
+std::string write_into(const std::string& path, std::string_view bytes) {
+  // Not blocking on a FIFO that no one reads; writing then waits for the
+  // reader as a pipe does.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return "it cannot be opened (" + last_error() + ")";
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
+  std::string why = write_all(fd.get(), bytes);
+  if (!fd.close() && why.empty()) why = last_error();
+  return why.empty() ? why : "writing it failed (" + why + ")";
+}
+
+std::string replacement_target(const std::string& path, std::string& why) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  if (!real) {
+    why = errno == ENOENT ? "it is a link to nothing"
+                          : "its link cannot be followed (" + last_error() + ")";
+    return {};
+  }
+  return real.get();
 }
 
 std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode) {

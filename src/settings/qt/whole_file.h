@@ -33,6 +33,16 @@ WholeFile read_whole_file(const std::string& path, std::size_t max_bytes);
 // could not; the old file is then untouched and no new file is left behind.
 std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode);
 
+// Writes bytes into what lies at path when that is no regular file (a
+// device, a FIFO a reader has open: /dev/stdout in a pipe), without creating
+// anything. Returns an empty text, or why it could not.
+std::string write_into(const std::string& path, std::string_view bytes);
+
+// The path a replacement goes to: path itself, or where the symbolic link at
+// path leads, so that a file linked into place stays where it is kept.
+// Empty, with why set, when the link cannot be followed.
+std::string replacement_target(const std::string& path, std::string& why);
+
 // The file mode a new file gets under the process's umask.
 mode_t new_file_mode();
 
