@@ -549,14 +549,15 @@ bool IniText::set(std::string_view section, std::string_view key, std::string_vi
       if (&e != counting && matches(e, section, key))
         edits.push_back({e.line_begin, e.line_end, {}});
     }
-    // Spaced as the user spaced the key: "Key = value" stays so, and blanks
-    // before a comment stay.
-    const std::size_t equals = counting->value_begin - 1;
-    const bool spaced = equals > counting->line_begin && is_blank(m_bytes[equals - 1]) &&
-                        is_blank(m_bytes[equals + 1]);
-    std::size_t end = counting->value_end;
-    while (end > counting->value_begin && is_blank(m_bytes[end - 1])) --end;
-    edits.push_back({counting->value_begin, end, spaced ? " " + written : written});
+    // Spaced as the user spaced it: "Key = value" stays so, and so does a
+    // blank before a comment.
+    const std::size_t begin = counting->value_begin;
+    const std::size_t end = counting->value_end;
+    const bool spaced = begin - 1 > counting->line_begin && is_blank(m_bytes[begin - 2]);
+    const bool comment = end < m_bytes.size() && m_bytes[end] == ';';
+    const bool blank_before_comment = comment && end > begin && is_blank(m_bytes[end - 1]);
+    edits.push_back(
+        {begin, end, (spaced ? " " : "") + written + (blank_before_comment ? " " : "")});
   } else {
     const std::string line = std::string(key) + "=" + written;
     const std::string name = std::string(section) + "/";

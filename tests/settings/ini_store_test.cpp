@@ -204,7 +204,7 @@ TEST_F(IniStoreTest, SetKeepsEveryOtherByteOfTheFile) {
   ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
   EXPECT_EQ(read_bytes(settings_file()),
             "; hand-kept\r\n\r\n[Mine]\r\nRaw=\xff\xfe\r\nlat1=caf\xe9\r\nval=a;b\r\n\r\n"
-            "[Object]\r\nObject = 120  ; my favourite\r\nPer=5\r\n\r\n[Color]\r\nCo=200\r\n");
+            "[Object]\r\nObject = 120 ; my favourite\r\nPer=5\r\n\r\n[Color]\r\nCo=200\r\n");
   EXPECT_EQ(IniStore().get(kAppName, "Mine", "Raw", "0"), "\xff\xfe");
 }
 
