@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <QApplication>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,9 @@ int run_saver(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file size limit a write then fails and Set reports it, rather than the signal ending the
+  // process half-way through.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::span<const char* const> args_after_name(
       argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   switch (vemu::mode_of(vemu::argument_text(args_after_name))) {

@@ -1,0 +1,173 @@
+// Reading and replacing whole files with the system calls, the path taken
+// as the bytes it is.
+
+#include "settings/qt/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace vemu {
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int get() const { return m_fd; }
+  // Closes now, so that an error that shows only at close is seen.
+  bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+ private:
+  int m_fd;
+};
+
+// Every byte, continuing after short writes: a short write is how a full
+// disk or a file size limit first shows itself.
+std::string write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return "nothing could be written";
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string last_error() {
+  return std::strerror(errno);
+}
+
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+WholeFile read_whole_file(const std::string& path, std::size_t max_bytes) {
+  WholeFile out;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return out;
+    out.state = WholeFile::State::unusable;
+    out.reason = "it cannot be opened (" + last_error() + ")";
+    return out;
+  }
+  out.state = WholeFile::State::unusable;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    out.reason = "it cannot be examined (" + last_error() + ")";
+    return out;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    out.reason = "it is a folder, not a file";
+    return out;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    out.reason = "it is not a regular file";
+    return out;
+  }
+  const std::string too_large = "it is larger than " + std::to_string(max_bytes) + " bytes";
+  if (static_cast<std::size_t>(st.st_size) > max_bytes) {
+    out.reason = too_large;
+    return out;
+  }
+  // One byte more than allowed is asked for, so that a file that grew since
+  // fstat is noticed.
+  std::string bytes(max_bytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.reason = "reading it failed (" + last_error() + ")";
+      return out;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > max_bytes) {
+    out.reason = too_large;
+    return out;
+  }
+  bytes.resize(got);
+  out.state = WholeFile::State::read;
+  out.bytes = std::move(bytes);
+  out.mode = st.st_mode & 07777;
+  return out;
+}
+
+std::string write_into(const std::string& path, std::string_view bytes) {
+  // Not blocking on a FIFO that no one reads; writing then waits for the
+  // reader as a pipe does.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return "it cannot be opened (" + last_error() + ")";
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
+  std::string why = write_all(fd.get(), bytes);
+  if (!fd.close() && why.empty()) why = last_error();
+  return why.empty() ? why : "writing it failed (" + why + ")";
+}
+
+std::string replacement_target(const std::string& path, std::string& why) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  if (!real) {
+    why = errno == ENOENT ? "it is a link to nothing"
+                          : "its link cannot be followed (" + last_error() + ")";
+    return {};
+  }
+  return real.get();
+}
+
+std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode) {
+  std::string temp = path + ".new.XXXXXX";
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.get() < 0) return "no new file can be made next to it (" + last_error() + ")";
+  std::string why = write_all(fd.get(), bytes);
+  if (why.empty() && ::fchmod(fd.get(), mode) != 0) why = last_error();
+  // The data reaches the disk before the name does: after a crash the name
+  // holds the old file or the new one, never an empty one.
+  if (why.empty() && ::fsync(fd.get()) != 0) why = last_error();
+  if (!fd.close() && why.empty()) why = last_error();
+  if (why.empty() && ::rename(temp.c_str(), path.c_str()) != 0) {
+    why = "the new file cannot take its place (" + last_error() + ")";
+  } else if (!why.empty()) {
+    why = "writing it failed (" + why + ")";
+  }
+  if (!why.empty()) {
+    ::unlink(temp.c_str());
+    return why;
+  }
+  // Makes the rename durable. Failing here changes nothing already done, so
+  // it goes unreported.
+  Fd folder(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) ::fsync(folder.get());
+  return {};
+}
+
+}  // namespace vemu
