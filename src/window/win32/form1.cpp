@@ -1,5 +1,6 @@
 #include "window/win32/form1.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -147,22 +148,90 @@ LRESULT Form1::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-void Form1::paint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+void Form1::send(HDC dc, const RECT& r) {
+  const int left = std::max(0, static_cast<int>(r.left));
+  const int top = std::max(0, static_cast<int>(r.top));
+  const int right = std::min(m_surface.width(), static_cast<int>(r.right));
+  const int bottom = std::min(m_surface.height(), static_cast<int>(r.bottom));
+  if (right <= left || bottom <= top) return;
+  // The image is handed over from the rectangle's first row on, as a DIB of
+  // just its rows: the source position then reads the same whichever way a
+  // system counts the rows of a top-down DIB.
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = m_surface.stride();
   // Negative: the rows run from the top, as the surface keeps them.
-  info.bmiHeader.biHeight = -m_surface.height();
+  info.bmiHeader.biHeight = -(bottom - top);
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  const std::uint32_t* rows = m_surface.bits() + static_cast<std::size_t>(top) *
+                                                     static_cast<std::size_t>(m_surface.stride());
   // 0xFFRRGGBB in memory is the blue, green, red, unused order of a 32-bit DIB.
-  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(m_surface.width()),
-                    static_cast<DWORD>(m_surface.height()), 0, 0, 0,
-                    static_cast<UINT>(m_surface.height()), m_surface.bits(), &info, DIB_RGB_COLORS);
+  SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(right - left),
+                    static_cast<DWORD>(bottom - top), left, 0, 0, static_cast<UINT>(bottom - top),
+                    rows, &info, DIB_RGB_COLORS);
+}
+
+void Form1::paint(HWND hwnd) {
+  // The update region is read before BeginPaint empties it: it holds the
+  // frame's changed rectangles, or what an uncovering or resize exposed.
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  const int kind = update != nullptr ? GetUpdateRgn(hwnd, update, FALSE) : ERROR;
+  DWORD bytes = 0;
+  if (kind == COMPLEXREGION || kind == SIMPLEREGION) {
+    bytes = GetRegionData(update, 0, nullptr);
+    if (m_region_data.size() < bytes) m_region_data.resize(bytes);
+    if (bytes != 0 &&
+        GetRegionData(update, bytes, reinterpret_cast<RGNDATA*>(m_region_data.data())) == 0) {
+      bytes = 0;
+    }
+  }
+  if (update != nullptr) DeleteObject(update);
+
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (bytes != 0) {
+    const auto* data = reinterpret_cast<const RGNDATA*>(m_region_data.data());
+    const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i) send(dc, rects[i]);
+  } else {
+    // No region to read: the bounds BeginPaint gives cover all of it.
+    send(dc, ps.rcPaint);
+  }
   EndPaint(hwnd, &ps);
+}
+
+void Form1::invalidate_changed() {
+  m_surface.take_changed(m_changed);
+  if (m_changed.empty()) return;
+  const std::size_t bytes = sizeof(RGNDATAHEADER) + m_changed.size() * sizeof(RECT);
+  if (m_region_data.size() < bytes) m_region_data.resize(bytes);
+  auto* data = reinterpret_cast<RGNDATA*>(m_region_data.data());
+  data->rdh = RGNDATAHEADER{};
+  data->rdh.dwSize = sizeof(RGNDATAHEADER);
+  data->rdh.iType = RDH_RECTANGLES;
+  data->rdh.nCount = static_cast<DWORD>(m_changed.size());
+  data->rdh.nRgnSize = static_cast<DWORD>(m_changed.size() * sizeof(RECT));
+  RECT bounds{m_changed[0].left, m_changed[0].top, m_changed[0].right, m_changed[0].bottom};
+  auto* rects = reinterpret_cast<RECT*>(data->Buffer);
+  for (std::size_t i = 0; i < m_changed.size(); ++i) {
+    const Surface::Area& a = m_changed[i];
+    rects[i] = RECT{a.left, a.top, a.right, a.bottom};
+    bounds.left = std::min(bounds.left, rects[i].left);
+    bounds.top = std::min(bounds.top, rects[i].top);
+    bounds.right = std::max(bounds.right, rects[i].right);
+    bounds.bottom = std::max(bounds.bottom, rects[i].bottom);
+  }
+  data->rdh.rcBound = bounds;
+  HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(bytes), data);
+  if (region != nullptr) {
+    InvalidateRgn(m_form1, region, FALSE);
+    DeleteObject(region);
+  } else {
+    // A region the system would not build: the bounds still hold every change.
+    InvalidateRect(m_form1, &bounds, FALSE);
+  }
 }
 
 EventPump::Status Form1::pump() {
@@ -177,7 +246,7 @@ EventPump::Status Form1::pump() {
 
 EventPump::Status Form1::process_pending() {
   if (m_form1 != nullptr) {
-    InvalidateRect(m_form1, nullptr, FALSE);
+    invalidate_changed();
     UpdateWindow(m_form1);
   }
   return pump();

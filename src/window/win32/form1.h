@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "window/end_program.h"
@@ -41,6 +42,12 @@ class Form1 final : public EventPump {
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void paint(HWND hwnd);
+  // Copies one rectangle of the backing image to the same place in dc.
+  void send(HDC dc, const RECT& r);
+  // Marks the rectangles the last frame changed as needing paint, in one
+  // region: a call per rectangle would cost a round trip each to a window
+  // system that keeps update regions in another process.
+  void invalidate_changed();
   Status pump();
 
   HINSTANCE m_instance;
@@ -50,6 +57,9 @@ class Form1 final : public EventPump {
   std::vector<HWND> m_covers;
   Surface m_surface;
   WindowMeasures m_measures;
+  // Kept from frame to frame so that a frame allocates nothing.
+  std::vector<Surface::Area> m_changed;
+  std::vector<std::byte> m_region_data;
 };
 
 }  // namespace vemu
