@@ -15,9 +15,9 @@ cpu_snapshot() {
   done
 }
 # The time spent between two snapshots; a thread started in between counts
-# from nothing.
+# from nothing. Printed as a float: awk's %d stops at 2^31 - 1, some 2.1 s.
 cpu_ns_between() {
-  awk 'NR == FNR { was[$1] = $2; next } { d += $2 - (($1 in was) ? was[$1] : 0) } END { printf "%d\n", d }' \
+  awk 'NR == FNR { was[$1] = $2; next } { d += $2 - (($1 in was) ? was[$1] : 0) } END { printf "%.0f\n", d }' \
     <(echo "$1") <(echo "$2")
 }
 uptime_ms() {

@@ -174,64 +174,31 @@ void Form1::send(HDC dc, const RECT& r) {
 }
 
 void Form1::paint(HWND hwnd) {
-  // The update region is read before BeginPaint empties it: it holds the
-  // frame's changed rectangles, or what an uncovering or resize exposed.
-  HRGN update = CreateRectRgn(0, 0, 0, 0);
-  const int kind = update != nullptr ? GetUpdateRgn(hwnd, update, FALSE) : ERROR;
-  DWORD bytes = 0;
-  if (kind == COMPLEXREGION || kind == SIMPLEREGION) {
-    bytes = GetRegionData(update, 0, nullptr);
-    if (m_region_data.size() < bytes) m_region_data.resize(bytes);
-    if (bytes != 0 &&
-        GetRegionData(update, bytes, reinterpret_cast<RGNDATA*>(m_region_data.data())) == 0) {
-      bytes = 0;
-    }
-  }
-  if (update != nullptr) DeleteObject(update);
-
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  if (bytes != 0) {
-    const auto* data = reinterpret_cast<const RGNDATA*>(m_region_data.data());
-    const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
-    for (DWORD i = 0; i < data->rdh.nCount; ++i) send(dc, rects[i]);
-  } else {
-    // No region to read: the bounds BeginPaint gives cover all of it.
-    send(dc, ps.rcPaint);
-  }
+  // One copy of the update region's bounds: the paint DC is clipped to the
+  // update region itself, so only its rectangles reach the window, and the
+  // system walks them once instead of once per call.
+  send(dc, ps.rcPaint);
   EndPaint(hwnd, &ps);
 }
 
-void Form1::invalidate_changed() {
+void Form1::send_changed() {
   m_surface.take_changed(m_changed);
   if (m_changed.empty()) return;
-  const std::size_t bytes = sizeof(RGNDATAHEADER) + m_changed.size() * sizeof(RECT);
-  if (m_region_data.size() < bytes) m_region_data.resize(bytes);
-  auto* data = reinterpret_cast<RGNDATA*>(m_region_data.data());
-  data->rdh = RGNDATAHEADER{};
-  data->rdh.dwSize = sizeof(RGNDATAHEADER);
-  data->rdh.iType = RDH_RECTANGLES;
-  data->rdh.nCount = static_cast<DWORD>(m_changed.size());
-  data->rdh.nRgnSize = static_cast<DWORD>(m_changed.size() * sizeof(RECT));
-  RECT bounds{m_changed[0].left, m_changed[0].top, m_changed[0].right, m_changed[0].bottom};
-  auto* rects = reinterpret_cast<RECT*>(data->Buffer);
-  for (std::size_t i = 0; i < m_changed.size(); ++i) {
-    const Surface::Area& a = m_changed[i];
-    rects[i] = RECT{a.left, a.top, a.right, a.bottom};
-    bounds.left = std::min(bounds.left, rects[i].left);
-    bounds.top = std::min(bounds.top, rects[i].top);
-    bounds.right = std::max(bounds.right, rects[i].right);
-    bounds.bottom = std::max(bounds.bottom, rects[i].bottom);
+  // Straight to the window, not through its update region: under Wine,
+  // invalidating the 1500 rectangles of a busy 1920x1080 frame as a region
+  // and painting through it took more than a fifth of a core (still 14 %
+  // with the region built band by band), against under 3 % for the whole
+  // saver this way. A window DC is clipped to what is visible, and whatever
+  // is covered now is painted when it shows again.
+  HDC dc = GetDC(m_form1);
+  if (dc == nullptr) {
+    InvalidateRect(m_form1, nullptr, FALSE);
+    return;
   }
-  data->rdh.rcBound = bounds;
-  HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(bytes), data);
-  if (region != nullptr) {
-    InvalidateRgn(m_form1, region, FALSE);
-    DeleteObject(region);
-  } else {
-    // A region the system would not build: the bounds still hold every change.
-    InvalidateRect(m_form1, &bounds, FALSE);
-  }
+  for (const Surface::Area& a : m_changed) send(dc, RECT{a.left, a.top, a.right, a.bottom});
+  ReleaseDC(m_form1, dc);
 }
 
 EventPump::Status Form1::pump() {
@@ -246,7 +213,8 @@ EventPump::Status Form1::pump() {
 
 EventPump::Status Form1::process_pending() {
   if (m_form1 != nullptr) {
-    invalidate_changed();
+    send_changed();
+    // And what a paint from outside (an uncovering, a new size) asks for.
     UpdateWindow(m_form1);
   }
   return pump();

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstddef>
 #include <vector>
 
 #include "window/end_program.h"
@@ -44,10 +43,8 @@ class Form1 final : public EventPump {
   void paint(HWND hwnd);
   // Copies one rectangle of the backing image to the same place in dc.
   void send(HDC dc, const RECT& r);
-  // Marks the rectangles the last frame changed as needing paint, in one
-  // region: a call per rectangle would cost a round trip each to a window
-  // system that keeps update regions in another process.
-  void invalidate_changed();
+  // Copies the rectangles the last frame changed to the window.
+  void send_changed();
   Status pump();
 
   HINSTANCE m_instance;
@@ -59,7 +56,6 @@ class Form1 final : public EventPump {
   WindowMeasures m_measures;
   // Kept from frame to frame so that a frame allocates nothing.
   std::vector<Surface::Area> m_changed;
-  std::vector<std::byte> m_region_data;
 };
 
 }  // namespace vemu
