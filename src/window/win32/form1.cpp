@@ -55,6 +55,9 @@ Form1::Form1(HINSTANCE instance, EndProgram end_program)
   wc.lpfnWndProc = window_proc;
   wc.hInstance = instance;
   wc.hCursor = m_blank_cursor;
+  // The program's own icon (resource 1), for whatever lists the window.
+  wc.hIcon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = kForm1Class;
   RegisterClassExW(&wc);
