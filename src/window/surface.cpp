@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "window/rounding.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -358,10 +360,10 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
   if (far && !cut_to_reach(x1, y1, x2, y2)) return;
 
   // Nearest, halves to even (the default rounding mode).
-  const auto px1 = static_cast<std::int64_t>(std::nearbyint(x1));
-  const auto py1 = static_cast<std::int64_t>(std::nearbyint(y1));
-  const auto px2 = static_cast<std::int64_t>(std::nearbyint(x2));
-  const auto py2 = static_cast<std::int64_t>(std::nearbyint(y2));
+  const auto px1 = static_cast<std::int64_t>(round_half_even(x1));
+  const auto py1 = static_cast<std::int64_t>(round_half_even(y1));
+  const auto px2 = static_cast<std::int64_t>(round_half_even(x2));
+  const auto py2 = static_cast<std::int64_t>(round_half_even(y2));
 
   const std::int64_t w = m_width;
   const std::int64_t h = m_height;

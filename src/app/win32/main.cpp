@@ -2,6 +2,9 @@
 // it ("/s" to run, "/c" to configure, "/p <window>" to preview).
 #include <windows.h>
 
+// After windows.h, which it needs.
+#include <commctrl.h>
+
 #include <string>
 
 #include "app/mode.h"
@@ -38,9 +41,11 @@ int run_saver(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  // Device pixels for the saver and real twips for the dialog, unscaled by
-  // the system on screens above 96 dots per inch.
-  SetProcessDPIAware();
+  // The manifest makes the program aware of each monitor's resolution
+  // (device pixels for the saver, real twips for the dialog) and asks for the
+  // themed controls, which are registered here.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
 
   // The argument text comes from the whole command line rather than from the
   // runtime's split, which drops every blank after the program's name.
