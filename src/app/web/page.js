@@ -36,11 +36,17 @@
   let enteredFullscreen = false;
   let armed = false;  // the pointer went down on the overlay, not on the saver
 
+  // A refused address word, on the page for a few seconds and in the console.
   function say(message) {
     console.error("vemu: " + message);
-    notice.textContent = message;
+    const line = document.createElement("div");
+    line.textContent = message;
+    notice.appendChild(line);
     notice.hidden = false;
-    setTimeout(() => { notice.hidden = true; }, 5000);
+    setTimeout(() => {
+      line.remove();
+      notice.hidden = !notice.firstChild;
+    }, 5000);
   }
 
   for (const [name, value] of query) {
