@@ -173,6 +173,26 @@ class Pacing(PageTest):
         self.assertGreater(frames, 0)
 
 
+    def test_a_hidden_page_builds_no_frames_and_goes_on_when_shown(self):
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/?run")
+        b.wait_for("vemuPage.frames() >= 3")
+
+        def show(hidden):
+            b.evaluate("Object.defineProperty(document, 'hidden', {configurable: true, get: () => "
+                       f"{'true' if hidden else 'false'}}});"
+                       " document.dispatchEvent(new Event('visibilitychange'))")
+
+        show(True)
+        time.sleep(0.2)
+        frames = self.frames()
+        time.sleep(0.5)
+        self.assertEqual(self.frames(), frames)
+        show(False)
+        b.wait_for(f"vemuPage.frames() > {frames}", timeout=5)
+
+
 class Form(PageTest):
     """The overlay's form: the dialog's captions, load, rules and buttons."""
 

@@ -70,10 +70,14 @@
   // The frame loop's turns: the core says when the next frame is due and
   // the page sleeps in a timer until then; after each frame the browser has
   // its turn (shows the frame, delivers input) before the core is asked again.
+  let busyMs = 0;  // spent in the core's turns: frames built and copied
   function turn() {
     timer = 0;
     if (!running || document.hidden) return;
-    timer = setTimeout(turn, vemu._vemu_turn(page));
+    const began = performance.now();
+    const ms = vemu._vemu_turn(page);
+    busyMs += performance.now() - began;
+    timer = setTimeout(turn, ms);
   }
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) {
@@ -159,6 +163,7 @@
   // What the tests read back.
   window.vemuPage = {
     frames: () => vemu._vemu_frames(page),
+    busyMs: () => busyMs,
     running: () => running,
   };
 

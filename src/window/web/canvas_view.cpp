@@ -20,8 +20,13 @@ EM_JS(void, vemu_present_rects,
     Module.vemuImageAt = pixels;
   }
   const context = Module.vemuContext;
-  for (let i = rects >> 2, end = i + count * 4; i < end; i += 4) {
-    context.putImageData(image, 0, 0, HEAP32[i], HEAP32[i + 1], HEAP32[i + 2], HEAP32[i + 3]);
+  for (let i = rects >> 2, end = i + count * 4; i < end;) {
+    const top = HEAP32[i + 1], height = HEAP32[i + 3], left = HEAP32[i];
+    let right = left + HEAP32[i + 2];
+    for (i += 4; i < end && HEAP32[i + 1] == top && HEAP32[i + 3] == height; i += 4) {
+      right = HEAP32[i] + HEAP32[i + 2];
+    }
+    context.putImageData(image, 0, 0, left, top, right - left, height);
   }
 });
 // clang-format on
