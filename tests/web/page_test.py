@@ -359,6 +359,8 @@ class Ending(PageTest):
         if how == "click":
             b.open(self.url + "/")
             b.click_element("vemu-start")
+            # A click is a user's gesture, for which the browser allows full screen.
+            b.wait_for("!!document.fullscreenElement")
         else:
             b.open(self.url + "/?run")
         b.wait_for("vemuPage.running() && vemuPage.frames() >= 3")
@@ -373,6 +375,8 @@ class Ending(PageTest):
             ("the right button too", "address", lambda: b.click(cx, cy, "right"), True),
             ("a key ends a run started by the address", "address",
              lambda: b.key("Enter", "Enter", 13), True),
+            ("leaving full screen ends it", "click",
+             lambda: b.evaluate("document.exitFullscreen()"), True),
             ("moving the mouse does not", "click",
              lambda: [b.mouse_move(cx + d, cy + d) for d in range(0, 100, 10)], False),
         ]
