@@ -6,8 +6,10 @@
 
 namespace vemu {
 
-SaverStart::SaverStart(SettingsStore& store) {
-  m_scene.prepare(read_scene_params(store));
+SaverStart::SaverStart(SettingsStore& store) : SaverStart(store, SettingOverrides{}) {}
+
+SaverStart::SaverStart(SettingsStore& store, const SettingOverrides& given) {
+  m_scene.prepare(given.applied_to(read_scene_params(store)));
 }
 
 void SaverStart::run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump) {

@@ -3,6 +3,7 @@
 #include "scene/random.h"
 #include "scene/scene.h"
 #include "scene/tick.h"
+#include "settings/overrides.h"
 #include "settings/scene_params.h"
 #include "settings/store.h"
 #include "window/canvas.h"
@@ -19,6 +20,8 @@ class SaverStart {
  public:
   // Reads the three settings from `store` and prepares the scene.
   explicit SaverStart(SettingsStore& store);
+  // The same with values given for this run in place of the stored ones.
+  SaverStart(SettingsStore& store, const SettingOverrides& given);
 
   const SceneParams& params() const { return m_scene.params(); }
 
@@ -26,6 +29,10 @@ class SaverStart {
   void run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump);
   // The same with another clock, for tests.
   void run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump, TickSource& clock);
+
+  // One frame, for a shell whose platform runs the loop itself (a browser's
+  // timers) and paces these calls with a FramePacer, as run() does.
+  void frame(Canvas& canvas, const WindowMeasures& measures) { m_scene.frame(canvas, measures); }
 
  private:
   // The generator is never seeded: every run shows the same drops.

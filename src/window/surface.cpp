@@ -337,7 +337,7 @@ void Surface::take_changed(std::vector<Area>& out) {
 }
 
 void Surface::line(float x1, float y1, float x2, float y2, Rgb c) {
-  rasterize(x1, y1, x2, y2, pack(c));
+  rasterize(x1, y1, x2, y2, pack(c, m_format));
   m_current_x = x2;
   m_current_y = y2;
 }

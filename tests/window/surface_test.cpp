@@ -53,6 +53,39 @@ TEST(SurfaceTest, PixelsAreOpaqueRgb32) {
   EXPECT_EQ(s.pixel(0, 0), Surface::kBackground);
 }
 
+// A canvas's ImageData reads the memory as bytes R, G, B, A: drawn alike, the
+// two formats hold the same colours at the same pixels, each laid out its own
+// way, and a clear leaves both opaque black.
+TEST(SurfaceTest, Rgba8888HoldsTheSameColoursAsBytesInCanvasOrder) {
+  Surface xrgb(16, 9);
+  Surface rgba(16, 9);
+  rgba.set_pixel_format(Surface::PixelFormat::rgba8888);
+  auto draw = [](Surface& s) {
+    s.line(0, 0, 15, 8, {0, 200, 100});
+    s.line_by(3, 8, 10, -8, {1, 2, 250});
+    s.line_to(15, 0, {0x12, 0x34, 0x56});
+  };
+  for (Surface* s : {&xrgb, &rgba}) draw(*s);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const std::uint32_t word = xrgb.pixel(x, y);
+      const auto* bytes =
+          reinterpret_cast<const std::uint8_t*>(rgba.bits() + y * rgba.stride() + x);
+      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+      EXPECT_EQ(bytes[0], (word >> 16) & 0xFF);
+      EXPECT_EQ(bytes[1], (word >> 8) & 0xFF);
+      EXPECT_EQ(bytes[2], word & 0xFF);
+      EXPECT_EQ(bytes[3], 0xFF);
+    }
+  }
+  EXPECT_EQ(painted(rgba), painted(xrgb));
+  rgba.clear();
+  EXPECT_TRUE(painted(rgba).empty());
+  const auto* first = reinterpret_cast<const std::uint8_t*>(rgba.bits());
+  EXPECT_EQ((std::vector<int>{first[0], first[1], first[2], first[3]}),
+            (std::vector<int>{0, 0, 0, 255}));
+}
+
 TEST(SurfaceTest, ShallowLineMatchesItsPicture) {
   Surface s(6, 4);
   // The minor coordinate at a half step goes away from the start.

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the web page into build-web/ with Debian's emscripten: the saver's
+# core in WebAssembly (vemu.js, vemu.wasm) beside index.html, page.js and
+# page.css. Serve that folder with any static file server, for example
+#   python3 -m http.server --bind 127.0.0.1 --directory build-web 8000
+# and open http://127.0.0.1:8000/ (or .../?run to start at once).
+# Needs the packages emscripten, node-acorn, cmake and ninja-build; as root,
+# missing ones are installed. Prints the build folder as its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+needed=(cmake ninja-build emscripten node-acorn)
+missing=()
+for p in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  # VEMU_INSTALL=no: report what is missing rather than install it.
+  if [[ $(id -u) -ne 0 || ${VEMU_INSTALL:-yes} == no ]]; then
+    echo "build-web: needs these Debian packages:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Debian's emscripten runs its JavaScript tools with the node on the PATH,
+# which finds Debian's own modules (acorn) only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+# Emscripten keeps its compiled system libraries in a cache; one of our own
+# where Debian's is not writable (not root).
+if [[ ! -w /usr/share/emscripten/cache ]]; then
+  export EM_CACHE=${EM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vemu-emscripten}
+fi
+
+build_dir=${VEMU_WEB_BUILD_DIR:-build-web}
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+  emcmake cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVEMU_WITH_QT=OFF -DVEMU_BUILD_TESTS=OFF -DVEMU_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$build_dir" --target vemu_page >&2
+echo "$build_dir"
