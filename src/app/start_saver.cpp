@@ -6,8 +6,8 @@
 
 namespace vemu {
 
-SaverStart::SaverStart(SettingsStore& store) {
-  m_scene.prepare(read_scene_params(store));
+SaverStart::SaverStart(SettingsStore& store, const SettingOverrides& overrides) {
+  m_scene.prepare(overrides.applied_to(read_scene_params(store)));
 }
 
 void SaverStart::run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump) {

@@ -3,6 +3,7 @@
 #include "scene/random.h"
 #include "scene/scene.h"
 #include "scene/tick.h"
+#include "settings/overrides.h"
 #include "settings/scene_params.h"
 #include "settings/store.h"
 #include "window/canvas.h"
@@ -17,8 +18,9 @@ namespace vemu {
 // frames.
 class SaverStart {
  public:
-  // Reads the three settings from `store` and prepares the scene.
-  explicit SaverStart(SettingsStore& store);
+  // Reads the three settings from `store`, puts the values given for this
+  // run in their place, and prepares the scene.
+  explicit SaverStart(SettingsStore& store, const SettingOverrides& overrides = {});
 
   const SceneParams& params() const { return m_scene.params(); }
 
