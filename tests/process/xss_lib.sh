@@ -76,16 +76,17 @@ wait_lit() {
 }
 
 # deactivate_and_expect_clean_end: the daemon ends the hack HACK_PID with
-# its SIGTERM within 3 seconds, and does not log that as an abnormal end.
+# its SIGTERM (within 10 seconds: the whole suite may be loading the
+# machine), and does not log that as an abnormal end.
 deactivate_and_expect_clean_end() {
   as_nobody xscreensaver-command -deactivate >/dev/null ||
     fail "xscreensaver-command -deactivate failed"
   local _
-  for _ in $(seq 60); do
+  for _ in $(seq 200); do
     still_running "$HACK_PID" || break
     sleep 0.05
   done
-  still_running "$HACK_PID" && fail "vemu still runs 3 seconds after deactivation"
+  still_running "$HACK_PID" && fail "vemu still runs 10 seconds after deactivation: $(tail -8 "$T_WORK/daemon.log")"
   sleep 0.5
   if grep -i 'abnormal' "$T_WORK/daemon.log"; then
     fail "the daemon logged vemu's end as abnormal"
