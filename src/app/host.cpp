@@ -2,23 +2,11 @@
 
 #include <string_view>
 
+#include "app/printable.h"
 #include "app/window_id.h"
 
 namespace vemu {
 namespace {
-
-// The refused text goes into a one-line message: control characters would
-// break the line (or drive the terminal), and an endless value would bury it.
-std::string printable(std::string_view text) {
-  constexpr std::size_t kMaxShown = 40;
-  std::string shown;
-  for (char c : text.substr(0, kMaxShown)) {
-    const auto u = static_cast<unsigned char>(c);
-    shown += (u < 0x20 || u == 0x7f) ? '?' : c;
-  }
-  if (text.size() > kMaxShown) shown += "...";
-  return shown;
-}
 
 HostChoice refused(std::string_view what, std::string_view text) {
   HostChoice choice;

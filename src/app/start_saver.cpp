@@ -6,10 +6,8 @@
 
 namespace vemu {
 
-SaverStart::SaverStart(SettingsStore& store) : SaverStart(store, SettingOverrides{}) {}
-
-SaverStart::SaverStart(SettingsStore& store, const SettingOverrides& given) {
-  m_scene.prepare(given.applied_to(read_scene_params(store)));
+SaverStart::SaverStart(SettingsStore& store, const SettingOverrides& overrides) {
+  m_scene.prepare(overrides.applied_to(read_scene_params(store)));
 }
 
 void SaverStart::run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump) {

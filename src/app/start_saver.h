@@ -18,10 +18,9 @@ namespace vemu {
 // frames.
 class SaverStart {
  public:
-  // Reads the three settings from `store` and prepares the scene.
-  explicit SaverStart(SettingsStore& store);
-  // The same with values given for this run in place of the stored ones.
-  SaverStart(SettingsStore& store, const SettingOverrides& given);
+  // Reads the three settings from `store`, puts the values given for this
+  // run in their place, and prepares the scene.
+  explicit SaverStart(SettingsStore& store, const SettingOverrides& overrides = {});
 
   const SceneParams& params() const { return m_scene.params(); }
 
@@ -29,10 +28,6 @@ class SaverStart {
   void run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump);
   // The same with another clock, for tests.
   void run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump, TickSource& clock);
-
-  // One frame, for a shell whose platform runs the loop itself (a browser's
-  // timers) and paces these calls with a FramePacer, as run() does.
-  void frame(Canvas& canvas, const WindowMeasures& measures) { m_scene.frame(canvas, measures); }
 
  private:
   // The generator is never seeded: every run shows the same drops.

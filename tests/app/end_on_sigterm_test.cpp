@@ -31,16 +31,24 @@ int status_after_sigterm(Body body) {
   return status;
 }
 
-TEST(EndOnSigterm, EndsWithStatusZero) {
+// Hosts take a saver that died of their SIGTERM as stopped cleanly; an
+// exit of its own, even with status 0, is logged as abnormal.
+TEST(EndOnSigterm, EndsByTheSignalItself) {
   const int status = status_after_sigterm([] { end_on_sigterm(); });
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
-TEST(EndOnSigterm, WithoutItSigtermKills) {
-  // The check above means something only if SIGTERM would otherwise kill.
-  const int status = status_after_sigterm([] {});
-  ASSERT_TRUE(WIFSIGNALED(status));
+// SIGTERM's default would pass the test above on its own: the handler must be
+// in place before the wait, and still end the process by the signal.
+TEST(EndOnSigterm, HandlerIsInstalled) {
+  const int status = status_after_sigterm([] {
+    end_on_sigterm();
+    struct sigaction current {};
+    ::sigaction(SIGTERM, nullptr, &current);
+    if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) ::_exit(3);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with status " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 

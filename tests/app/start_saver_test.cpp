@@ -2,66 +2,47 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
-
 #include "settings/settings.h"
 #include "support/memory_store.h"
 
 namespace vemu {
 namespace {
 
-struct StartCase {
-  const char* name;
-  std::map<std::string, std::string> stored;  // key: "Object", "Per", "Co"
-  SettingOverrides given;
-  double obj, per, co;
+struct SaverStartCase {
+  const char* drops;  // stored texts, nullptr for none
+  const char* fineness;
+  const char* brightness;
+  SettingOverrides overrides;
+  SceneParams expected;
 };
 
-SettingOverrides given(std::optional<double> drops, std::optional<double> fineness,
-                       std::optional<double> brightness) {
-  SettingOverrides g;
-  g[Setting::drop_count] = drops;
-  g[Setting::ripple_fineness] = fineness;
-  g[Setting::brightness] = brightness;
-  return g;
+void put(MemoryStore& store, Setting s, const char* text) {
+  if (text) store.put(kAppName, rule_of(s).section, rule_of(s).key, text);
 }
 
-// What the scene is prepared with: the saver reader's values (defaults for
-// refused ones), and in their place only the values given for this run.
-TEST(SaverStart, GivenValuesReplaceOnlyTheirOwnStoredOnes) {
-  const StartCase cases[] = {
-      {"nothing stored or given", {}, {}, 100, 10, 128},
-      {"stored values", {{"Object", "150"}, {"Per", "5"}, {"Co", "200"}}, {}, 150, 5, 200},
-      {"one given over stored",
-       {{"Object", "150"}, {"Per", "5"}, {"Co", "200"}},
-       given(200, std::nullopt, std::nullopt),
-       200,
-       5,
-       200},
-      {"given beside a refused stored value",
-       {{"Object", "201"}, {"Per", "abc"}},
-       given(std::nullopt, 40, 64.5),
-       100,
-       40,
-       64.5},
-      {"all given",
-       {{"Object", "60"}, {"Per", "4"}, {"Co", "70"}},
-       given(120.5, 3, 255),
-       120.5,
-       3,
-       255},
+// A value given for the run replaces the stored one, and only that one; the
+// others are read with the saver's rule as always (default for a bad one).
+TEST(SaverStartTest, GivenValuesReplaceOnlyTheirOwnStoredValues) {
+  const SaverStartCase cases[] = {
+      {"150", "5", "200", {}, {150, 5, 200}},
+      {nullptr, nullptr, nullptr, {}, {100, 10, 128}},
+      {"150", "5", "200", {{std::nullopt, std::nullopt, 64.0}}, {150, 5, 64}},
+      {"150", "5", "200", {{60.0, 40.0, 255.0}}, {60, 40, 255}},
+      // A stored value out of range is not consulted once a value is given.
+      {"999", "abc", "1", {{120.5, std::nullopt, std::nullopt}}, {120.5, 10, 128}},
   };
-  for (const StartCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const SaverStartCase& c = cases[i];
     MemoryStore store;
-    for (const auto& [key, text] : c.stored) {
-      store.put(kAppName, key == "Co" ? "Color" : "Object", key, text);
+    put(store, Setting::drop_count, c.drops);
+    put(store, Setting::ripple_fineness, c.fineness);
+    put(store, Setting::brightness, c.brightness);
+    const SaverStart start(store, c.overrides);
+    for (Setting s : kSettings) {
+      EXPECT_EQ(start.params()[s], c.expected[s]) << "case " << i << ", setting " << index_of(s);
     }
-    const SaverStart start(store, c.given);
-    EXPECT_EQ(start.params().obj_count, c.obj);
-    EXPECT_EQ(start.params().per_count, c.per);
-    EXPECT_EQ(start.params().co_level, c.co);
+    // Nothing given for one run is written anywhere.
+    EXPECT_TRUE(store.saves().empty());
   }
 }
 

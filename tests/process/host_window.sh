@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The saver inside a host's window, as XScreenSaver, xsecurelock and a
 # settings preview start it: it fills the host's window and follows its size,
-# leaves input to the host, takes no single-instance lock, ends on SIGTERM
-# with status 0, and refuses a window id that does not read.
+# leaves input to the host, takes no single-instance lock, dies of SIGTERM
+# as hosts expect, and refuses a window id that does not read.
 #   host_window.sh VEMU HOST_HELPER
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
@@ -107,11 +107,12 @@ wait_child "$host2" 200x150 >/dev/null || fail "a second saver did not start in 
 wait_drawn 200x150+600+0 || fail "the second saver does not draw in its host"
 still_running "$saver1" || fail "the first saver ended when the second started"
 
-# SIGTERM ends each at once, with status 0.
+# SIGTERM ends each at once, by that signal (the shell's 128 + 15): a host
+# logs any other end, status 0 included, as abnormal.
 for pid in "$saver1" "$saver2"; do
   kill -TERM "$pid"
   wait_exit "$pid" 2 || fail "SIGTERM did not end the saver within 2 seconds"
-  [[ $EXIT_STATUS -eq 0 ]] || fail "SIGTERM ended the saver with status $EXIT_STATUS"
+  [[ $EXIT_STATUS -eq $((128 + 15)) ]] || fail "SIGTERM ended the saver with status $EXIT_STATUS"
 done
 
 # The host's window goes away without a word: nothing is left to draw into,

@@ -1,19 +1,49 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix and checks that everything a Linux desktop
-# needs is where its tools look, and that the installed program runs.
+# Installs into a temporary prefix, stripped as the README says, and checks
+# that everything a Linux desktop needs is where its tools look, and that the
+# installed program runs.
 #   install.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 build=$1
 prefix=$T_WORK/prefix
 
-cmake --install "$build" --prefix "$prefix" >"$T_WORK/install.log" 2>&1 ||
-  fail "cmake --install failed: $(cat "$T_WORK/install.log")"
+# cmake --install writes the list of what it installed into the build tree;
+# the user's own list, from their own install, is what uninstalling reads,
+# so the test puts it back as it was.
+manifest=$build/install_manifest.txt
+if [[ -e $manifest ]]; then
+  cp -p "$manifest" "$T_WORK/manifest.user"
+fi
+put_manifest_back() {
+  if [[ -e $T_WORK/manifest.user ]]; then
+    cp -p "$T_WORK/manifest.user" "$manifest"
+  else
+    rm -f "$manifest"
+  fi
+}
+status=0
+cmake --install "$build" --prefix "$prefix" --strip >"$T_WORK/install.log" 2>&1 || status=$?
+cp "$manifest" "$T_WORK/manifest.test" 2>/dev/null || true
+put_manifest_back
+[[ $status -eq 0 ]] || fail "cmake --install failed: $(cat "$T_WORK/install.log")"
 
 for f in bin/vemu share/man/man1/vemu.1 share/applications/vemu.desktop \
-  share/xscreensaver/config/vemu.xml; do
+  share/applications/screensavers/vemu.desktop share/xscreensaver/config/vemu.xml; do
   [[ -f $prefix/$f ]] || fail "not installed: $f"
+  grep -qx "$prefix/$f" "$T_WORK/manifest.test" || fail "the install list lacks $f"
 done
 [[ -x $prefix/bin/vemu ]] || fail "bin/vemu is not executable"
+# Stripped: no symbol table and no debugging sections.
+if readelf -S "$prefix/bin/vemu" | grep -qE '\.(symtab|debug_info)'; then
+  fail "bin/vemu is not stripped"
+fi
+# Uninstalling as the README says removes every file that was installed.
+xargs rm -f <"$T_WORK/manifest.test"
+left=$(find "$prefix" -type f)
+[[ -z $left ]] || fail "files left after uninstalling: $left"
+cmake --install "$build" --prefix "$prefix" --strip >"$T_WORK/install.log" 2>&1 ||
+  fail "the second cmake --install failed: $(cat "$T_WORK/install.log")"
+put_manifest_back
 
 # The installed program answers a preview request at once, as XScreenSaver's
 # and the desktop's tools expect of a saver.
@@ -31,17 +61,33 @@ if command -v man >/dev/null; then
   for heading in NAME SYNOPSIS OPTIONS HOSTS FILES ENVIRONMENT "EXIT STATUS"; do
     grep -q "^$heading" "$T_WORK/man.txt" || fail "man page lacks $heading"
   done
-  for word in XSCREENSAVER_WINDOW --window-id xsecurelock Kalodrin.ini; do
+  for word in XSCREENSAVER_WINDOW --window-id xsecurelock Kalodrin.ini --drops --fineness \
+    --brightness --help --version SIGTERM; do
     grep -qF -- "$word" "$T_WORK/man.txt" || fail "man page does not mention $word"
   done
 fi
+
+# The manual page parses cleanly for mandoc too, and names the version the
+# program prints.
+if command -v mandoc >/dev/null; then
+  mandoc -Tlint "$prefix/share/man/man1/vemu.1" >"$T_WORK/lint.txt" 2>&1 ||
+    fail "mandoc -Tlint: $(cat "$T_WORK/lint.txt")"
+  grep -E 'ERROR|WARNING' "$T_WORK/lint.txt" && fail "mandoc -Tlint complains"
+fi
+version=$("$prefix/bin/vemu" --version)
+grep -q "^\.TH VEMU 1 [0-9-]* \"${version^}\"" "$prefix/share/man/man1/vemu.1" ||
+  fail "the manual page does not carry '${version^}': $(grep '^\.TH' "$prefix/share/man/man1/vemu.1")"
 
 # The menu entry opens the settings dialog of the program on the PATH.
 desktop=$prefix/share/applications/vemu.desktop
 grep -qx 'Exec=vemu /c' "$desktop" || fail "desktop entry does not run 'vemu /c'"
 grep -qx 'Type=Application' "$desktop" || fail "desktop entry is not an application"
+saver_entry=$prefix/share/applications/screensavers/vemu.desktop
+grep -qx "Exec=vemu --root" "$saver_entry" ||
+  fail "the screen-saver entry does not run 'vemu --root'"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+  desktop-file-validate "$saver_entry" || fail "the screen-saver entry does not validate"
 fi
 
 # XScreenSaver's settings program finds the hack by the description's name,
@@ -53,5 +99,18 @@ if command -v xmllint >/dev/null; then
   [[ $name == vemu ]] || fail "hack description names '$name', not vemu"
   [[ -n $(xmllint --xpath 'string(/screensaver/_description)' "$xml") ]] ||
     fail "hack description has no description"
+  # The host switch every hack's description carries, and one slider per
+  # option with the option's own limits and default (as --help states them).
+  [[ $(xmllint --xpath 'string(/screensaver/command/@arg)' "$xml") == --root ]] ||
+    fail "hack description lacks <command arg=\"--root\"/>"
+  help=$("$prefix/bin/vemu" --help)
+  for option in drops fineness brightness; do
+    slider=$(xmllint --xpath "concat(//number[@arg='--$option %']/@type, ' ', \
+      //number[@arg='--$option %']/@low, ' to ', //number[@arg='--$option %']/@high, \
+      ', default ', //number[@arg='--$option %']/@default)" "$xml")
+    [[ ${slider%% *} == slider ]] || fail "no slider for --$option: '$slider'"
+    grep -q -- "--$option N .*${slider#slider }\$" <<<"$help" ||
+      fail "the --$option slider ($slider) does not match --help"
+  done
 fi
 echo "install: ok"

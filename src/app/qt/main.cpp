@@ -8,11 +8,15 @@
 #include <string>
 
 #include "app/host.h"
-#include "app/mode.h"
+#include "app/qt/display_check.h"
 #include "app/qt/instance_lock.h"
+#include "app/qt/qt_args.h"
 #include "app/qt/run_in_host.h"
 #include "app/qt/window_platform.h"
+#include "app/start_args.h"
 #include "app/start_saver.h"
+#include "app/version.h"
+#include "settings/overrides.h"
 #include "settings/qt/form2.h"
 #include "settings/qt/ini_store.h"
 #include "window/end_program.h"
@@ -24,6 +28,17 @@
 
 namespace {
 
+// Exit status when no display can be opened.
+constexpr int kNoDisplayStatus = 1;
+
+// Ends the program with the message when Qt would find no display.
+void require_display(vemu::DisplayNeed need) {
+  const std::string problem = vemu::display_problem(need);
+  if (problem.empty()) return;
+  std::fprintf(stderr, "%s\n", problem.c_str());
+  std::exit(kNoDisplayStatus);
+}
+
 // A saver that could not be seen, or not be ended by a key, must not run: it
 // says why in one line and ends with status 1, letting go of the lock.
 [[noreturn]] void refuse(const std::string& why) {
@@ -31,14 +46,32 @@ namespace {
   vemu::end_process(1);
 }
 
-// Saver mode. Returns only if the window is closed from outside; otherwise
-// the process ends from Form1's input handlers.
-int run_saver(int argc, char** argv) {
+// The settings dialog, modal and with no owner window, even while a saver
+// runs; the saver window is never shown. Set and Cancel end the program
+// themselves, so the modal display returns only after the close box, and
+// then the program ends.
+// While it is open the dialog counts as a running instance, so that no saver
+// starts over it; it opens whatever the lock says.
+[[noreturn]] void run_dialog(char* program_name) {
+  require_display(vemu::DisplayNeed::x_or_wayland);
+  const uid_t uid = ::getuid();
+  const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid);
+  vemu::QtArgs qt_args(program_name);
+  QApplication app(qt_args.argc, qt_args.argv);
+  vemu::IniStore store;
+  vemu::Form2 form2(store, vemu::end_process);
+  form2.exec();
+  vemu::end_process(0);
+}
+
+// Saver mode, full screen. Returns only if the window is closed from
+// outside; otherwise the process ends from Form1's input handlers.
+int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
   // Before anything else: a platform that shows no window may not even be
   // started, since one of them ("vnc") opens a network port.
   if (std::string why = vemu::window_platform_refusal(std::getenv("QT_QPA_PLATFORM")); !why.empty())
     refuse(why);
-
+  require_display(vemu::DisplayNeed::x_or_wayland);
   // Held for the whole life of the process; the kernel lets go of it however
   // the process ends.
   const uid_t uid = ::getuid();
@@ -49,14 +82,15 @@ int run_saver(int argc, char** argv) {
     std::fprintf(stderr, "vemu: %s; not checking for another saver\n", lock.reason().c_str());
   }
 
-  QApplication app(argc, argv);
+  vemu::QtArgs qt_args(program_name);
+  QApplication app(qt_args.argc, qt_args.argv);
   for (std::string why :
        {vemu::window_platform_refusal(qPrintable(QGuiApplication::platformName())),
         vemu::display_depth_refusal(), vemu::screen_scale_refusal()}) {
     if (!why.empty()) refuse(why);
   }
   vemu::IniStore store;
-  vemu::SaverStart saver(store);
+  vemu::SaverStart saver(store, overrides);
 
   vemu::Form1 form1;
   // Form1 goes on the primary screen; every other screen is covered black.
@@ -71,49 +105,56 @@ int run_saver(int argc, char** argv) {
   return 0;
 }
 
+// Saver mode, in a host's window or full screen.
+int run_saver_somewhere(char* program_name, std::span<const char* const> args,
+                        const vemu::SettingOverrides& overrides) {
+  // The saver wakes 17 times a second for hours; Qt's own event dispatcher
+  // costs less per wake-up than the GLib main loop it otherwise sits on. A
+  // value the user set is left as it is.
+  ::setenv("QT_NO_GLIB", "1", 0);
+  // Screen-saver hosts start the saver with a window of theirs to draw into;
+  // a window id that does not read is refused, never guessed.
+  const vemu::HostChoice host = vemu::host_of(args, std::getenv("XSCREENSAVER_WINDOW"));
+  if (host.kind == vemu::HostChoice::Kind::refused) {
+    std::fprintf(stderr, "%s\n", host.message.c_str());
+    return vemu::kBadWindowIdStatus;
+  }
+  if (host.kind == vemu::HostChoice::Kind::window) {
+    require_display(vemu::DisplayNeed::x_only);
+    return vemu::run_in_host(program_name, host.window_id, overrides);
+  }
+  return run_saver(program_name, overrides);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Past a file size limit a write then fails and Set reports it, rather than the signal ending the
   // process half-way through.
   std::signal(SIGXFSZ, SIG_IGN);
+  static char fallback_name[] = "vemu";
+  char* const program_name = argc > 0 && argv[0] ? argv[0] : fallback_name;
   const std::span<const char* const> args_after_name(
       argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
-  switch (vemu::mode_of(vemu::argument_text(args_after_name))) {
-    case vemu::Mode::configure: {
-      // The settings dialog, modal and with no owner window, even while a
-      // saver runs; the saver window is never shown. Set and Cancel end the
-      // program themselves, so the modal display returns only after the
-      // close box, and then the program ends.
-      // While it is open the dialog counts as a running instance, so that
-      // no saver starts over it; it opens whatever the lock says.
-      const uid_t uid = ::getuid();
-      const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid);
-      QApplication app(argc, argv);
-      vemu::IniStore store;
-      vemu::Form2 form2(store, vemu::end_process);
-      form2.exec();
-      vemu::end_process(0);
-    }
-    case vemu::Mode::preview:
+
+  const vemu::StartRequest request = vemu::read_start(args_after_name);
+  switch (request.kind) {
+    case vemu::StartRequest::Kind::help:
+      std::fputs(vemu::help_text(vemu::kVersion).c_str(), stdout);
       return 0;
-    case vemu::Mode::saver: {
-      // The saver wakes 17 times a second for hours; Qt's own event
-      // dispatcher costs less per wake-up than the GLib main loop it
-      // otherwise sits on. A value the user set is left as it is.
-      ::setenv("QT_NO_GLIB", "1", 0);
-      // Screen-saver hosts start the saver with a window of theirs to draw
-      // into; a window id that does not read is refused, never guessed.
-      const vemu::HostChoice host =
-          vemu::host_of(args_after_name, std::getenv("XSCREENSAVER_WINDOW"));
-      if (host.kind == vemu::HostChoice::Kind::refused) {
-        std::fprintf(stderr, "%s\n", host.message.c_str());
-        return vemu::kBadWindowIdStatus;
-      }
-      if (host.kind == vemu::HostChoice::Kind::window)
-        return vemu::run_in_host(argc, argv, host.window_id);
-      return run_saver(argc, argv);
-    }
+    case vemu::StartRequest::Kind::version:
+      std::printf("vemu %.*s\n", static_cast<int>(vemu::kVersion.size()), vemu::kVersion.data());
+      return 0;
+    case vemu::StartRequest::Kind::refused:
+      std::fprintf(stderr, "%s\n", request.message.c_str());
+      return vemu::kBadOptionStatus;
+    case vemu::StartRequest::Kind::configure:
+      run_dialog(program_name);
+    case vemu::StartRequest::Kind::preview:
+      // Ends at once, drawing nothing: no display is needed for that.
+      return 0;
+    case vemu::StartRequest::Kind::saver:
+      return run_saver_somewhere(program_name, args_after_name, request.overrides);
   }
   return 0;
 }

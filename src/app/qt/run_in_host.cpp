@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/qt/end_on_sigterm.h"
+#include "app/qt/qt_args.h"
 #include "app/start_saver.h"
 #include "settings/qt/ini_store.h"
 #include "window/qt/event_pump.h"
@@ -13,15 +14,16 @@
 
 namespace vemu {
 
-int run_in_host(int argc, char** argv, std::uint32_t window_id) {
+int run_in_host(char* program_name, std::uint32_t window_id, const SettingOverrides& overrides) {
   // From the first moment: a host may stop its saver while it is starting.
   end_on_sigterm();
   // The window id names an X window, whatever the desktop session prefers.
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-  QGuiApplication app(argc, argv);
+  QtArgs qt_args(program_name);
+  QGuiApplication app(qt_args.argc, qt_args.argv);
   IniStore store;
-  SaverStart saver(store);
+  SaverStart saver(store, overrides);
 
   std::string error;
   const auto view = HostView::open(window_id, error);

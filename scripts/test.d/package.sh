@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The Debian package: builds it with scripts/package.sh, checks what it
+# holds, runs lintian (no errors, no warnings), and installs it with its
+# dependencies into a throwaway Debian root made with debootstrap, where the
+# installed program must run. Where no such root can be made (not root, or
+# no Debian mirror within reach) the package is unpacked with dpkg-deb -x and
+# the unpacked program runs instead; the summary line says which was done.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$SECONDS
+summary() {
+  echo "package: $1 ($((SECONDS - started)) s)"
+}
+fail() {
+  summary "FAILED: $*"
+  exit 1
+}
+
+work=$(mktemp -d /tmp/vemu-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+scripts/package.sh >"$work/package.log" 2>&1 || {
+  cat "$work/package.log" >&2
+  fail "scripts/package.sh did not succeed"
+}
+deb=$(tail -n1 "$work/package.log")
+[[ -f $deb ]] || fail "scripts/package.sh named no package: $deb"
+source "${VEMU_PACKAGE_BUILD_DIR:-build-deb}/dist/linux/release.env"
+[[ $(basename "$deb") == "vemu_${VEMU_VERSION}-1_amd64.deb" ]] || fail "the package is named $(basename "$deb")"
+
+# What it holds.
+dpkg-deb -c "$deb" | awk '{print $1, $NF}' >"$work/contents"
+for f in ./usr/bin/vemu ./usr/share/man/man1/vemu.1.gz ./usr/share/doc/vemu/copyright \
+  ./usr/share/doc/vemu/changelog.Debian.gz ./usr/share/xscreensaver/config/vemu.xml \
+  ./usr/share/applications/screensavers/vemu.desktop ./usr/share/applications/vemu.desktop; do
+  grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
+done
+grep -q '^-rwxr-xr-x ./usr/bin/vemu$' "$work/contents" || fail "usr/bin/vemu is not mode 755"
+dpkg-deb -f "$deb" Version | grep -qx "$VEMU_VERSION-1" || fail "the package's version is not $VEMU_VERSION-1"
+depends=$(dpkg-deb -f "$deb" Depends)
+for d in 'libqt6widgets6' 'libxcb1' 'fonts-ipafont-gothic | fonts-noto-cjk'; do
+  [[ $depends == *"$d"* ]] || fail "Depends lacks $d: $depends"
+done
+mkdir "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+if readelf -S "$work/unpacked/usr/bin/vemu" | grep -qE '\.(symtab|debug_info)'; then
+  fail "usr/bin/vemu is not stripped"
+fi
+head -n1 "$work/unpacked/usr/share/doc/vemu/copyright" | grep -q '^Format: .*copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+zcat "$work/unpacked/usr/share/doc/vemu/changelog.Debian.gz" | head -n1 |
+  grep -qF "vemu ($VEMU_VERSION-1)" || fail "the changelog does not start with this version"
+zcat "$work/unpacked/usr/share/man/man1/vemu.1.gz" | grep -q "^\.TH VEMU 1 $VEMU_RELEASE_DATE \"Vemu $VEMU_VERSION\"" ||
+  fail "the manual page does not carry version $VEMU_VERSION"
+
+# Debian's own judgement of it.
+lintian --pedantic --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || {
+  cat "$work/lintian.log" >&2
+  fail "lintian found errors or warnings"
+}
+grep -E '^[EW]:' "$work/lintian.log" && fail "lintian found errors or warnings"
+
+# check_installed VERSION_LINE NO_DISPLAY_LINE: what the installed program
+# printed for --version, and its status and line without a display.
+check_installed() {
+  local version=$1 nodisplay=$2
+  [[ $version == "vemu $VEMU_VERSION" ]] || fail "the installed vemu --version printed '$version'"
+  [[ $nodisplay == "1 vemu: cannot open display: DISPLAY is not set" ]] ||
+    fail "the installed vemu without a display: '$nodisplay'"
+}
+
+if [[ $(id -u) -eq 0 ]] && command -v debootstrap >/dev/null &&
+  debootstrap --variant=minbase bookworm "$work/root" >"$work/debootstrap.log" 2>&1; then
+  cp "$deb" "$work/root/tmp/"
+  cp /etc/resolv.conf "$work/root/etc/resolv.conf" 2>/dev/null || true
+  # In a mount namespace of its own: nothing stays mounted once it ends.
+  if ! unshare --mount --propagation private env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin sh -c '
+      root=$1 deb=$2
+      mount -t proc proc "$root/proc" && mount --bind /dev "$root/dev" || exit 1
+      chroot "$root" sh -c "
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/$deb \
+          >/tmp/apt.log 2>&1 || { tail -n 20 /tmp/apt.log; exit 1; }
+        dpkg-query -W -f=\"\\\${Status}\\n\" vemu fonts-ipafont-gothic
+        vemu --version
+        vemu >/tmp/err 2>&1; echo \"\$? \$(cat /tmp/err)\"
+      "' sh "$work/root" "$(basename "$deb")" >"$work/chroot.log" 2>&1; then
+    cat "$work/chroot.log" >&2
+    fail "the package did not install into a fresh Debian root"
+  fi
+  [[ $(grep -c '^install ok installed$' "$work/chroot.log") -eq 2 ]] ||
+    fail "vemu and its font are not both installed: $(cat "$work/chroot.log")"
+  check_installed "$(sed -n 3p "$work/chroot.log")" "$(sed -n 4p "$work/chroot.log")"
+  summary "ok, $(basename "$deb") lintian-clean, installed with its dependencies into a fresh Debian root"
+else
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY "$work/unpacked/usr/bin/vemu" 2>"$work/err" || status=$?
+  check_installed "$("$work/unpacked/usr/bin/vemu" --version)" "$status $(cat "$work/err")"
+  summary "ok, $(basename "$deb") lintian-clean; no fresh Debian root here (not root, or no mirror), so the unpacked program was run"
+fi
