@@ -49,7 +49,8 @@ int run_saver(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  for (std::string why :
+  // The platform Qt did load, whatever chose it, and the screens it found.
+  for (const std::string& why :
        {vemu::window_platform_refusal(qPrintable(QGuiApplication::platformName())),
         vemu::display_depth_refusal(), vemu::screen_scale_refusal()}) {
     if (!why.empty()) refuse(why);
