@@ -84,7 +84,8 @@ int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
 
   vemu::QtArgs qt_args(program_name);
   QApplication app(qt_args.argc, qt_args.argv);
-  for (std::string why :
+  // The platform Qt did load, whatever chose it, and the screens it found.
+  for (const std::string& why :
        {vemu::window_platform_refusal(qPrintable(QGuiApplication::platformName())),
         vemu::display_depth_refusal(), vemu::screen_scale_refusal()}) {
     if (!why.empty()) refuse(why);
