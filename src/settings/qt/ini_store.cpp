@@ -142,7 +142,7 @@ std::string IniStore::write_file(const std::vector<Pending>& pending) {
     }
   }
   if (text.bytes().size() > kMaxSettingsFileBytes) {
-    return "it would grow beyond " + std::to_string(kMaxSettingsFileBytes) + " bytes";
+    return "it would grow beyond " + size_text(kMaxSettingsFileBytes);
   }
   const mode_t mode = file.state == WholeFile::State::read ? file.mode : new_file_mode();
   why = replace_file(target, text.bytes(), mode);

@@ -56,6 +56,12 @@ std::string folder_of(const std::string& path) {
 
 }  // namespace
 
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 std::string last_error() {
   return std::strerror(errno);
 }
@@ -89,7 +95,7 @@ WholeFile read_whole_file(const std::string& path, std::size_t max_bytes) {
     out.reason = "it is not a regular file";
     return out;
   }
-  const std::string too_large = "it is larger than " + std::to_string(max_bytes) + " bytes";
+  const std::string too_large = "it is larger than " + size_text(max_bytes);
   if (static_cast<std::size_t>(st.st_size) > max_bytes) {
     out.reason = too_large;
     return out;
