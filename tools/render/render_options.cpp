@@ -1,11 +1,10 @@
 #include "render_options.h"
 
 #include <charconv>
-#include <cmath>
 #include <optional>
 #include <system_error>
 
-#include "settings/settings.h"
+#include "settings/overrides.h"
 
 namespace vemu {
 
@@ -24,24 +23,8 @@ std::optional<long> parse_whole(std::string_view text, long low, long high) {
   return value;
 }
 
-// A finite real number in C notation (a period as the decimal point whatever
-// the locale), the whole text.
-std::optional<double> parse_real(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 std::string quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
-}
-
-std::string limit_text(const SettingRule& rule) {
-  return std::to_string(rule.lower) + " to " + std::to_string(rule.upper);
 }
 
 ParsedRenderArgs refuse(std::string message) {
@@ -119,24 +102,14 @@ ParsedRenderArgs parse_render_args(std::span<const std::string_view> args) {
       options.output = RenderOptions::Output::png;
       options.png_file = std::string(value);
     } else {
-      const Setting setting = arg == "--drops"      ? Setting::drop_count
-                              : arg == "--fineness" ? Setting::ripple_fineness
-                                                    : Setting::brightness;
+      const Setting setting = *setting_named(arg.substr(2));
       bool& seen = setting == Setting::drop_count        ? have_drops
                    : setting == Setting::ripple_fineness ? have_fineness
                                                          : have_brightness;
       if (!once(seen)) return refuse(std::string(arg) + " given twice");
-      const SettingRule& rule = rule_of(setting);
-      const auto v = parse_real(value);
-      if (!v) return refuse(std::string(arg) + " " + quoted(value) + " is not a number");
-      if (*v < rule.lower || *v > rule.upper) {
-        return refuse(std::string(arg) + " " + std::string(value) + " is outside " +
-                      limit_text(rule));
-      }
-      double& target = setting == Setting::drop_count        ? options.params.obj_count
-                       : setting == Setting::ripple_fineness ? options.params.per_count
-                                                             : options.params.co_level;
-      target = *v;
+      const OverrideValue v = parse_override(setting, value);
+      if (!v.value) return refuse(std::string(arg) + " " + v.error);
+      options.params[setting] = *v.value;
     }
   }
 
