@@ -489,7 +489,7 @@ void IniText::parse() {
     if (data[line.start] == '[') {
       prefix = section_name(data.substr(line.start, line.end - line.start));
       const std::size_t end = past_line_end(data, line.end);
-      m_sections.push_back({prefix, end, end});
+      m_sections.push_back({prefix, end});
       current = m_sections.size() - 1;
       continue;
     }
@@ -499,15 +499,15 @@ void IniText::parse() {
     std::size_t begin = line.start;
     while (begin > 0 && is_blank(data[begin - 1])) --begin;
     const std::size_t end = past_line_end(data, line.end);
-    m_entries.push_back({prefix, unescape_key(data.substr(line.start, key_end - line.start)),
-                         current, begin, line.equals + 1, line.end, end});
+    m_entries.push_back({prefix, unescape_key(data.substr(line.start, key_end - line.start)), begin,
+                         line.equals + 1, line.end, end});
     if (current != npos) m_sections[current].last_end = end;
   }
 }
 
 // A key counts only in a section of its own name: a line "Object/Per=" at
 // the top level is not read as Per of [Object].
-bool IniText::matches(const Entry& e, std::string_view section, std::string_view key) const {
+bool IniText::matches(const Entry& e, std::string_view section, std::string_view key) {
   if (e.key != key) return false;
   if (section.empty()) return e.section_name.empty();
   return e.section_name.size() == section.size() + 1 && e.section_name.starts_with(section) &&
@@ -571,7 +571,9 @@ bool IniText::set(std::string_view section, std::string_view key, std::string_vi
       std::string add;
       if (!m_bytes.empty() && !is_line_end(m_bytes.back())) add += eol;
       // A blank line between sections, as a file written afresh has.
-      if (!m_bytes.empty() && !(m_bytes + add).ends_with(eol + eol)) add += eol;
+      const std::string tail =
+          m_bytes.substr(m_bytes.size() - std::min<std::size_t>(m_bytes.size(), 4)) + add;
+      if (!m_bytes.empty() && !tail.ends_with(eol + eol)) add += eol;
       add.append("[").append(section).append("]").append(eol).append(line).append(eol);
       edits.push_back({m_bytes.size(), m_bytes.size(), add});
     }

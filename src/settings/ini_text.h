@@ -44,14 +44,12 @@ class IniText {
 
  private:
   struct Section {
-    std::string name;        // "Object/" for [Object], "" for the top level
-    std::size_t header_end;  // just past the header's line end
-    std::size_t last_end;    // just past the line end of its last entry
+    std::string name;      // "Object/" for [Object], "" for the top level
+    std::size_t last_end;  // just past the line end of its last entry, or its header's
   };
   struct Entry {
     std::string section_name;  // as Section::name
     std::string key;           // as written, escapes resolved
-    std::size_t section;       // index into m_sections, or npos at the top level
     std::size_t line_begin;    // start of its first line, blanks before it included
     std::size_t value_begin;   // just past the '='
     std::size_t value_end;     // end of the value (a comment or the line end)
@@ -59,7 +57,7 @@ class IniText {
   };
 
   void parse();
-  bool matches(const Entry& e, std::string_view section, std::string_view key) const;
+  static bool matches(const Entry& e, std::string_view section, std::string_view key);
   const Entry* find(std::string_view section, std::string_view key) const;
   std::string line_end_style() const;
 

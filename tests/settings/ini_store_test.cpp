@@ -2,11 +2,13 @@
 // QCoreApplication is created anywhere in this program: the store must work
 // without one, as it does in the saver before any window exists.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -468,6 +470,34 @@ TEST_P(FailedWrite, IsReportedAndTheOldFileStaysByteIdentical) {
   EXPECT_EQ(read_bytes(settings_file()), old_bytes);
   EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"})
       << "a temporary file or a lock was left behind";
+}
+
+// A Set killed half-way, here by SIGXFSZ left at its default (the program
+// itself ignores it): the new file never had a name, so nothing is left.
+TEST_F(IniStoreTest, SetKilledWhileWritingLeavesNothingBehind) {
+  const std::string old_bytes = "[Notes]\nText=" + std::string(4000, 'x') + "\n";
+  write_bytes(settings_file(), old_bytes);
+  const int probe = open(settings_file().parent_path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system makes no unnamed files";
+  close(probe);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = old_bytes.size() / 2;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    IniStore store;
+    (void)write_dialog_values(store, DialogValues{120, 5, 200});
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  EXPECT_EQ(read_bytes(settings_file()), old_bytes);
+  EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cut, FailedWrite,

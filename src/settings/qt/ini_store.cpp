@@ -119,13 +119,13 @@ std::string IniStore::commit() {
 }
 
 std::string IniStore::write_file(const std::vector<Pending>& pending) {
+  // Read afresh: what another program wrote since the first get() stays.
+  // Nothing is touched before the file has shown itself usable.
+  WholeFile file = read_whole_file(m_path, kMaxSettingsFileBytes);
+  if (file.state == WholeFile::State::unusable) return file.reason;
   std::error_code ec;
   std::filesystem::create_directories(m_path.substr(0, m_path.rfind('/')), ec);
   if (ec) return "its folder cannot be created (" + ec.message() + ")";
-
-  // Read afresh: what another program wrote since the first get() stays.
-  WholeFile file = read_whole_file(m_path, kMaxSettingsFileBytes);
-  if (file.state == WholeFile::State::unusable) return file.reason;
 
   // A settings file kept elsewhere behind a symbolic link stays there: the
   // new file replaces the link's target, not the link. Reading has shown
@@ -142,7 +142,7 @@ std::string IniStore::write_file(const std::vector<Pending>& pending) {
     }
   }
   if (text.bytes().size() > kMaxSettingsFileBytes) {
-    return "it would grow beyond " + std::to_string(kMaxSettingsFileBytes) + " bytes";
+    return "it would grow beyond " + size_text(kMaxSettingsFileBytes);
   }
   const mode_t mode = file.state == WholeFile::State::read ? file.mode : new_file_mode();
   why = replace_file(target, text.bytes(), mode);

@@ -26,6 +26,10 @@ class Fd {
     if (m_fd >= 0) ::close(m_fd);
   }
   int get() const { return m_fd; }
+  void reset(int fd) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
   // Closes now, so that an error that shows only at close is seen.
   bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
 
@@ -54,7 +58,30 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Gives the unnamed file fd a fresh name next to path; returns the name, or
+// an empty text with errno set.
+std::string name_unnamed_file(int fd, const std::string& path) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name =
+        path + ".new." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    // Through /proc, which needs no privilege that linking by descriptor
+    // (AT_EMPTY_PATH) would.
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return name;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
 
 std::string last_error() {
   return std::strerror(errno);
@@ -89,7 +116,7 @@ WholeFile read_whole_file(const std::string& path, std::size_t max_bytes) {
     out.reason = "it is not a regular file";
     return out;
   }
-  const std::string too_large = "it is larger than " + std::to_string(max_bytes) + " bytes";
+  const std::string too_large = "it is larger than " + size_text(max_bytes);
   if (static_cast<std::size_t>(st.st_size) > max_bytes) {
     out.reason = too_large;
     return out;
@@ -144,15 +171,37 @@ std::string replacement_target(const std::string& path, std::string& why) {
   return real.get();
 }
 
-std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode) {
-  std::string temp = path + ".new.XXXXXX";
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) return "no new file can be made next to it (" + last_error() + ")";
-  std::string why = write_all(fd.get(), bytes);
-  if (why.empty() && ::fchmod(fd.get(), mode) != 0) why = last_error();
+// The bytes in the open file fd, with the mode, on the disk.
+std::string fill(int fd, std::string_view bytes, mode_t mode) {
+  std::string why = write_all(fd, bytes);
+  if (why.empty() && ::fchmod(fd, mode) != 0) why = last_error();
   // The data reaches the disk before the name does: after a crash the name
   // holds the old file or the new one, never an empty one.
-  if (why.empty() && ::fsync(fd.get()) != 0) why = last_error();
+  if (why.empty() && ::fsync(fd) != 0) why = last_error();
+  return why;
+}
+
+std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode) {
+  // Where the file system allows it the new file has no name while it is
+  // written, so that a process killed half-way (a file size limit, SIGKILL)
+  // leaves nothing behind; it is named just before the rename. Elsewhere,
+  // or without /proc to name it through, it is a named file from the start,
+  // removed again on any failure.
+  const std::string folder = folder_of(path);
+  std::string temp;
+  Fd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  std::string why;
+  if (fd.get() >= 0) {
+    why = fill(fd.get(), bytes, mode);
+    if (why.empty()) temp = name_unnamed_file(fd.get(), path);
+    if (why.empty() && temp.empty()) fd.reset(-1);
+  }
+  if (fd.get() < 0) {
+    temp = path + ".new.XXXXXX";
+    fd.reset(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) return "no new file can be made next to it (" + last_error() + ")";
+    why = fill(fd.get(), bytes, mode);
+  }
   if (!fd.close() && why.empty()) why = last_error();
   if (why.empty() && ::rename(temp.c_str(), path.c_str()) != 0) {
     why = "the new file cannot take its place (" + last_error() + ")";
@@ -160,13 +209,13 @@ std::string replace_file(const std::string& path, std::string_view bytes, mode_t
     why = "writing it failed (" + why + ")";
   }
   if (!why.empty()) {
-    ::unlink(temp.c_str());
+    if (!temp.empty()) ::unlink(temp.c_str());
     return why;
   }
   // Makes the rename durable. Failing here changes nothing already done, so
   // it goes unreported.
-  Fd folder(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
   return {};
 }
 

@@ -46,6 +46,9 @@ std::string replacement_target(const std::string& path, std::string& why);
 // The file mode a new file gets under the process's umask.
 mode_t new_file_mode();
 
+// A size for a message: "1 MiB", or a number of bytes.
+std::string size_text(std::size_t bytes);
+
 // Why the last system call failed.
 std::string last_error();
 
