@@ -112,8 +112,9 @@ entry=$(awk '/^programs:/ {on = 1} on {print} on && !/\\$/ {exit}' "$XSS_HOME/.x
   fail "Vemu's saved entry is '$entry', not '$XSS_VEMU --root --brightness 255'"
 cmp -s "$stored" "$T_WORK/stored.before" || fail "the settings program's Save changed Vemu's own settings"
 
-# The settings program goes, and with it its preview.
-kill "$settings_pid"
+# The settings program goes (it is the child of the shell that start_bg
+# started), and with it its preview.
+kill "$(pgrep -P "$settings_pid")"
 wait "$settings_pid" 2>/dev/null || true
 
 as_nobody xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate failed"
@@ -133,5 +134,5 @@ done
 [[ $(count_windows Form1) -eq 0 ]] || fail "vemu opened a full-screen Form1 under XScreenSaver"
 cmp -s "$stored" "$T_WORK/stored.before" || fail "a run with --brightness changed Vemu's own settings"
 
-deactivate_and_expect_clean_end
+end_and_expect_clean_end
 echo "ok"
