@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the tests that run Debian's XScreenSaver: the daemon refuses to
 # run as root, so it (and its settings program) run as the unprivileged user
 # nobody, with a home and runtime folder in the test's temporary folder.
