@@ -97,57 +97,34 @@ done
 
 # --- A given value is used for the run and written nowhere. The brightness
 # shows on screen: the brightest pixel follows it.
-# brightest_after ARGS...: the brightest pixel of the full-screen saver.
-brightest_after() {
-  local best=0 _ b
+# peak_of ARGS...: the peak green of the full-screen saver.
+peak_of() {
   start_saver "$@"
-  for _ in $(seq 15); do
-    screenshot "$T_WORK/shot.png"
-    b=$(brightest "$T_WORK/shot.png")
-    ((b > best)) && best=$b
-    sleep 0.1
-  done
+  peak_green
   kill "$SAVER_PID"
   wait "$SAVER_PID" 2>/dev/null || true
-  echo "$best"
 }
-low=$(brightest_after --brightness 64)
-high=$(brightest_after --brightness=255)
-stored=$(brightest_after)
-echo "brightest pixel: --brightness 64: $low, stored 200: $stored, --brightness 255: $high"
+low=$(peak_of --brightness 64)
+high=$(peak_of --brightness=255)
+stored=$(peak_of)
+echo "peak green: --brightness 64: $low, stored 200: $stored, --brightness 255: $high"
 ((high > low * 3 / 2)) || fail "--brightness 255 is not brighter than 64 on screen ($high, $low)"
 ((stored > low && stored < high)) || fail "the stored 200 does not lie between ($low, $stored, $high)"
 cmp -s "$SETTINGS_FILE" "$T_WORK/settings.before" || fail "a run with options changed the settings file"
 
 # In a host's window too (the host's window at the top left of the screen).
-out=$T_WORK/host.out
-start_bg "$HOST" 160 120 0 0 >"$out"
-for _ in $(seq 100); do
-  [[ -s $out ]] && break
-  sleep 0.05
-done
-host_id=$(head -n1 "$out")
-[[ -n $host_id ]] || fail "the host helper printed no window id"
-hosted_brightest() {
-  local best=0 _ b pid
-  "$VEMU" --window-id "$host_id" "$@" &
+start_host 160 120 0 0
+hosted_peak_of() {
+  local pid
+  "$VEMU" --window-id "$HOST_ID" "$@" &
   pid=$!
-  for _ in $(seq 15); do
-    screenshot "$T_WORK/shot.png"
-    # Green alone: the host's own magenta, shown until the saver's first
-    # frame, has none.
-    b=$(convert "$T_WORK/shot.png" -crop 160x120+0+0 +repage -channel G -separate \
-      -format '%[fx:int(255*maxima)]' info:)
-    ((b > best)) && best=$b
-    sleep 0.1
-  done
+  peak_green 160x120+0+0
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
-  echo "$best"
 }
-hlow=$(hosted_brightest --brightness 64)
-hhigh=$(hosted_brightest --brightness 255)
-echo "brightest green in a host's window: --brightness 64: $hlow, --brightness 255: $hhigh"
+hlow=$(hosted_peak_of --brightness 64)
+hhigh=$(hosted_peak_of --brightness 255)
+echo "peak green in a host's window: --brightness 64: $hlow, --brightness 255: $hhigh"
 ((hhigh > hlow * 3 / 2)) || fail "in a host's window --brightness 255 is not brighter than 64 ($hhigh, $hlow)"
 
 # --- Qt's own options are the program's arguments like any other: Qt never

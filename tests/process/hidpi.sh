@@ -75,5 +75,5 @@ for _ in $(seq 50); do
 done
 [[ $covered -eq 1 ]] || fail "the host's window is not wholly covered on a scaled screen"
 kill -TERM "$saver"
-wait_exit "$saver" 2 && [[ $EXIT_STATUS -eq 0 ]] || fail "SIGTERM did not end the saver with 0"
+wait_exit "$saver" 2 && [[ $EXIT_STATUS -eq $((128 + 15)) ]] || fail "SIGTERM did not end the saver by that signal"
 echo "ok"

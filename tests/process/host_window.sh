@@ -9,18 +9,6 @@ VEMU=$1
 HOST=$2
 start_xvfb 800x600
 
-# start_host W H X Y: a stand-in host window; its id goes to HOST_ID.
-start_host() {
-  local out=$T_WORK/host.$RANDOM _
-  start_bg "$HOST" "$@" >"$out"
-  for _ in $(seq 100); do
-    [[ -s $out ]] && break
-    sleep 0.05
-  done
-  HOST_ID=$(head -n1 "$out")
-  [[ -n $HOST_ID ]] || fail "the host helper printed no window id"
-}
-
 # wait_child HOST WxH: waits until the host has exactly one child window of
 # that size at its origin; prints the child's id.
 wait_child() {

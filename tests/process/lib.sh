@@ -153,6 +153,36 @@ brightest() {
   convert "$1" -format '%[fx:int(255*max(maxima.r,max(maxima.g,maxima.b)))]' info:
 }
 
+# peak_green [WxH+X+Y]: the largest green value anywhere in the area (the
+# whole screen by default) over a second and a half of frames. Green alone:
+# the saver's blues and greens have it, a stand-in host's magenta has none.
+peak_green() {
+  local best=0 _ value
+  for _ in $(seq 15); do
+    screenshot "$T_WORK/peak.png"
+    value=$(convert "$T_WORK/peak.png" ${1:+-crop "$1" +repage} -channel G -separate \
+      -format '%[fx:int(255*maxima)]' info:)
+    ((value > best)) && best=$value
+    sleep 0.1
+  done
+  echo "$best"
+}
+
+# start_host W H X Y: a stand-in host window (vemu-test-host, in $HOST) that
+# fills itself magenta (the saver draws no red); its id goes to HOST_ID, its
+# pid to HOST_PID.
+start_host() {
+  local out=$T_WORK/host.$RANDOM _
+  start_bg "$HOST" "$@" >"$out"
+  HOST_PID=$BG_PID
+  for _ in $(seq 100); do
+    [[ -s $out ]] && break
+    sleep 0.05
+  done
+  HOST_ID=$(head -n1 "$out")
+  [[ -n $HOST_ID ]] || fail "the host helper printed no window id"
+}
+
 # start_saver [ARGS...]: the saver under test ($VEMU) in the background;
 # waits for its window and puts the id in SAVER_WINDOW, the pid in SAVER_PID.
 start_saver() {

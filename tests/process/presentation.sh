@@ -23,20 +23,6 @@ if [[ $MODE == no_shm_server ]]; then
   ! xdpyinfo -queryExtensions | grep -q MIT-SHM || fail "the server still offers MIT-SHM"
 fi
 
-# start_host W H X Y: a magenta stand-in window (the saver draws no red);
-# its id goes to HOST_ID, its pid to HOST_PID.
-start_host() {
-  local out=$T_WORK/host.$RANDOM _
-  start_bg "$HOST" "$@" >"$out"
-  HOST_PID=$BG_PID
-  for _ in $(seq 100); do
-    [[ -s $out ]] && break
-    sleep 0.05
-  done
-  HOST_ID=$(head -n1 "$out")
-  [[ -n $HOST_ID ]] || fail "the host helper printed no window id"
-}
-
 # red FILE: the share of pixels that show any red, 0 to 1.
 red() {
   convert "$1" -channel R -separate -threshold 0 -format '%[fx:mean]' info:

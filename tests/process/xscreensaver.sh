@@ -25,5 +25,5 @@ awk -v f="$black" 'BEGIN { exit !(f > 0.9) }' || fail "the screen is not mostly 
 [[ $(count_windows Form1) -eq 0 ]] || fail "vemu opened a full-screen Form1 under XScreenSaver"
 still_running "$saver" || fail "vemu ended while the saver was active"
 
-deactivate_and_expect_clean_end
+end_and_expect_clean_end
 echo "ok"

@@ -112,8 +112,9 @@ entry=$(awk '/^programs:/ {on = 1} on {print} on && !/\\$/ {exit}' "$XSS_HOME/.x
   fail "Vemu's saved entry is '$entry', not '$XSS_VEMU --root --brightness 255'"
 cmp -s "$stored" "$T_WORK/stored.before" || fail "the settings program's Save changed Vemu's own settings"
 
-# The settings program goes, and with it its preview.
-kill "$settings_pid"
+# The settings program goes (it is the child of the shell that start_bg
+# started), and with it its preview.
+kill "$(pgrep -P "$settings_pid")"
 wait "$settings_pid" 2>/dev/null || true
 
 as_nobody xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate failed"
@@ -121,17 +122,12 @@ wait_hack "^$XSS_VEMU --root --brightness 255\$"
 tr '\0' '\n' <"/proc/$HACK_PID/environ" | grep -q '^XSCREENSAVER_WINDOW=' ||
   fail "the daemon gave vemu no XSCREENSAVER_WINDOW"
 wait_lit "$T_WORK/active.png"
-best=0
-for _ in $(seq 15); do
-  screenshot "$T_WORK/active.png"
-  b=$(brightest "$T_WORK/active.png")
-  ((b > best)) && best=$b
-  sleep 0.1
-done
-# The stored 64 gives a brightest pixel near 60; 255 gives over 200.
-((best > 150)) || fail "the daemon's Vemu is not drawn at brightness 255 (brightest pixel $best)"
+peak=$(peak_green)
+echo "peak green under the daemon: $peak"
+# The stored 64 gives a peak green near 27; 255 gives about 4 times that.
+((peak > 80)) || fail "the daemon's Vemu is not drawn at brightness 255 (peak green $peak)"
 [[ $(count_windows Form1) -eq 0 ]] || fail "vemu opened a full-screen Form1 under XScreenSaver"
 cmp -s "$stored" "$T_WORK/stored.before" || fail "a run with --brightness changed Vemu's own settings"
 
-deactivate_and_expect_clean_end
+end_and_expect_clean_end
 echo "ok"

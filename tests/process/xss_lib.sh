@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the tests that run Debian's XScreenSaver: the daemon refuses to
 # run as root, so it (and its settings program) run as the unprivileged user
 # nobody, with a home and runtime folder in the test's temporary folder.
@@ -75,20 +76,27 @@ wait_lit() {
   fail "nothing is drawn while the saver is active: $(tail -5 "$T_WORK/daemon.log")"
 }
 
-# deactivate_and_expect_clean_end: the daemon ends the hack HACK_PID with
-# its SIGTERM (within 10 seconds: the whole suite may be loading the
-# machine), and does not log that as an abnormal end.
-deactivate_and_expect_clean_end() {
-  as_nobody xscreensaver-command -deactivate >/dev/null ||
-    fail "xscreensaver-command -deactivate failed"
-  local _
+# end_and_expect_clean_end: the daemon ends the hack HACK_PID with its
+# SIGTERM and takes that as a clean end. Moving on to the next hack shows
+# it: the daemon then logs how the old one ended ("exited normally with
+# SIGTERM", or "exited abnormally" for an exit of its own, even with status
+# 0). Then deactivation leaves no Vemu of this test running. Each within 10
+# seconds: the whole suite may be loading the machine.
+end_and_expect_clean_end() {
+  as_nobody xscreensaver-command -next >/dev/null || fail "xscreensaver-command -next failed"
+  local _ line=
   for _ in $(seq 200); do
-    still_running "$HACK_PID" || break
+    line=$(grep "child pid $HACK_PID " "$T_WORK/daemon.log" || true)
+    [[ -n $line ]] && break
     sleep 0.05
   done
-  still_running "$HACK_PID" && fail "vemu still runs 10 seconds after deactivation: $(tail -8 "$T_WORK/daemon.log")"
-  sleep 0.5
-  if grep -i 'abnormal' "$T_WORK/daemon.log"; then
-    fail "the daemon logged vemu's end as abnormal"
-  fi
+  [[ -n $line ]] || fail "the daemon did not end vemu: $(tail -8 "$T_WORK/daemon.log")"
+  [[ $line == *"exited normally with SIGTERM"* ]] || fail "the daemon logged: ${line#*: }"
+  as_nobody xscreensaver-command -deactivate >/dev/null ||
+    fail "xscreensaver-command -deactivate failed"
+  for _ in $(seq 200); do
+    pgrep -u nobody -f "^$XSS_VEMU" >/dev/null || return 0
+    sleep 0.05
+  done
+  fail "vemu still runs 10 seconds after deactivation: $(pgrep -a -u nobody -f "^$XSS_VEMU"); $(tail -4 "$T_WORK/daemon.log")"
 }
