@@ -9,20 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-needed=(cmake ninja-build emscripten node-acorn)
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  # VEMU_INSTALL=no: report what is missing rather than install it.
-  if [[ $(id -u) -ne 0 || ${VEMU_INSTALL:-yes} == no ]]; then
-    echo "build-web: needs these Debian packages:" >&2
-    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/need-packages.sh
+needs build-web cmake ninja-build emscripten node-acorn
 
 # Debian's emscripten runs its JavaScript tools with the node on the PATH,
 # which finds Debian's own modules (acorn) only through NODE_PATH.

@@ -224,6 +224,15 @@ class Form(PageTest):
         if text:
             self.browser.type_text(text)
 
+    def act(self, actions):
+        """("press", id, key, times), ("type", id, text) replacing the text,
+        ("append", id, text) after it."""
+        for action in actions:
+            if action[0] == "press":
+                self.press(action[1], *action[2], times=action[3])
+            else:
+                self.type_into(action[1], action[2], replace=action[0] == "type")
+
     def form_hidden(self):
         return self.browser.evaluate("document.getElementById('vemu-form').hidden")
 
@@ -271,11 +280,7 @@ class Form(PageTest):
         for name, stored, actions, want in cases:
             with self.subTest(name):
                 self.open_form(stored)
-                for action in actions:
-                    if action[0] == "press":
-                        self.press(action[1], *action[2], times=action[3])
-                    else:
-                        self.type_into(action[1], action[2], replace=action[0] == "type")
+                self.act(actions)
                 self.assertEqual(self.state(), want)
                 self.assertEqual(self.stored(),
                                  {k: stored.get(k) for k in ITEMS})  # nothing stored yet
@@ -300,11 +305,7 @@ class Form(PageTest):
         for name, actions, button, want, closed in cases:
             with self.subTest(name):
                 self.open_form(stored)
-                for action in actions:
-                    if action[0] == "press":
-                        self.press(action[1], *action[2], times=action[3])
-                    else:
-                        self.type_into(action[1], action[2])
+                self.act(actions)
                 self.browser.click_element(button)
                 self.assertEqual(self.stored(), want)
                 self.assertEqual(self.form_hidden(), closed)
