@@ -317,6 +317,14 @@ class Form(PageTest):
         self.browser.click_element("vemu-Command1")
         self.assertEqual(self.stored(), {"Object": "100", "Per": "10", "Co": "128"})
 
+    def test_each_opening_is_a_fresh_form(self):
+        self.open_form({})
+        self.type_into("vemu-Text3", "300")
+        self.press("vemu-HScroll1", "PageUp", "PageUp", 33)
+        self.browser.click_element("vemu-Command2")
+        self.browser.click_element("vemu-settings")
+        self.assertEqual(self.state(), [[100, "100"], [10, "10"], [128, "128"]])
+
     def test_a_refused_save_loses_nothing_and_says_why(self):
         before = {"Object": "150", "Per": "5"}
         self.open_form(before)
