@@ -193,6 +193,25 @@ class Pacing(PageTest):
         b.wait_for(f"vemuPage.frames() > {frames}", timeout=5)
 
 
+    def test_the_canvas_follows_the_windows_size(self):
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/?run")
+        b.wait_for("vemuPage.frames() >= 3")
+        try:
+            b.send("Emulation.setDeviceMetricsOverride", width=300, height=200,
+                   deviceScaleFactor=2, mobile=False)
+            b.wait_for("document.getElementById('vemu').width === 600 && "
+                       "document.getElementById('vemu').height === 400")
+            frames = self.frames()
+            b.wait_for(f"vemuPage.frames() > {frames + 2}", timeout=5)
+            shot = b.screenshot()
+            self.assertEqual((shot.width, shot.height), (600, 400))
+        finally:
+            b.send("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
+                   deviceScaleFactor=self.scale, mobile=False)
+
+
 class Form(PageTest):
     """The overlay's form: the dialog's captions, load, rules and buttons."""
 
