@@ -4,25 +4,14 @@
 # page.css. Serve that folder with any static file server, for example
 #   python3 -m http.server --bind 127.0.0.1 --directory build-web 8000
 # and open http://127.0.0.1:8000/ (or .../?run to start at once).
+#   scripts/build-web.sh tests   also the core's unit tests, to run under node
 # Needs the packages emscripten, node-acorn, cmake and ninja-build; as root,
 # missing ones are installed. Prints the build folder as its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-needed=(cmake ninja-build emscripten node-acorn)
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  # VEMU_INSTALL=no: report what is missing rather than install it.
-  if [[ $(id -u) -ne 0 || ${VEMU_INSTALL:-yes} == no ]]; then
-    echo "build-web: needs these Debian packages:" >&2
-    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/need-packages.sh
+needs build-web cmake ninja-build emscripten node-acorn
 
 # Debian's emscripten runs its JavaScript tools with the node on the PATH,
 # which finds Debian's own modules (acorn) only through NODE_PATH.
@@ -34,9 +23,16 @@ if [[ ! -w /usr/share/emscripten/cache ]]; then
 fi
 
 build_dir=${VEMU_WEB_BUILD_DIR:-build-web}
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+targets=(vemu_page)
+if [[ ${1:-} == tests ]]; then
+  # The core's unit tests under node, against GoogleTest's sources.
+  needs build-web googletest
+  targets+=(vemu_web_tests)
+  emcmake cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVEMU_WITH_QT=OFF -DVEMU_BUILD_TESTS=ON -DVEMU_BUILD_BENCH=OFF >/dev/null
+elif [[ ! -f $build_dir/CMakeCache.txt ]]; then
   emcmake cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVEMU_WITH_QT=OFF -DVEMU_BUILD_TESTS=OFF -DVEMU_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build_dir" --target vemu_page >&2
+cmake --build "$build_dir" --target "${targets[@]}" >&2
 echo "$build_dir"

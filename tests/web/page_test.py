@@ -193,6 +193,25 @@ class Pacing(PageTest):
         b.wait_for(f"vemuPage.frames() > {frames}", timeout=5)
 
 
+    def test_the_canvas_follows_the_windows_size(self):
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/?run")
+        b.wait_for("vemuPage.frames() >= 3")
+        try:
+            b.send("Emulation.setDeviceMetricsOverride", width=300, height=200,
+                   deviceScaleFactor=2, mobile=False)
+            b.wait_for("document.getElementById('vemu').width === 600 && "
+                       "document.getElementById('vemu').height === 400")
+            frames = self.frames()
+            b.wait_for(f"vemuPage.frames() > {frames + 2}", timeout=5)
+            shot = b.screenshot()
+            self.assertEqual((shot.width, shot.height), (600, 400))
+        finally:
+            b.send("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
+                   deviceScaleFactor=self.scale, mobile=False)
+
+
 class Form(PageTest):
     """The overlay's form: the dialog's captions, load, rules and buttons."""
 
@@ -223,6 +242,15 @@ class Form(PageTest):
             self.browser.key("Backspace", "Backspace", 8)
         if text:
             self.browser.type_text(text)
+
+    def act(self, actions):
+        """("press", id, key, times), ("type", id, text) replacing the text,
+        ("append", id, text) after it."""
+        for action in actions:
+            if action[0] == "press":
+                self.press(action[1], *action[2], times=action[3])
+            else:
+                self.type_into(action[1], action[2], replace=action[0] == "type")
 
     def form_hidden(self):
         return self.browser.evaluate("document.getElementById('vemu-form').hidden")
@@ -271,11 +299,7 @@ class Form(PageTest):
         for name, stored, actions, want in cases:
             with self.subTest(name):
                 self.open_form(stored)
-                for action in actions:
-                    if action[0] == "press":
-                        self.press(action[1], *action[2], times=action[3])
-                    else:
-                        self.type_into(action[1], action[2], replace=action[0] == "type")
+                self.act(actions)
                 self.assertEqual(self.state(), want)
                 self.assertEqual(self.stored(),
                                  {k: stored.get(k) for k in ITEMS})  # nothing stored yet
@@ -300,11 +324,7 @@ class Form(PageTest):
         for name, actions, button, want, closed in cases:
             with self.subTest(name):
                 self.open_form(stored)
-                for action in actions:
-                    if action[0] == "press":
-                        self.press(action[1], *action[2], times=action[3])
-                    else:
-                        self.type_into(action[1], action[2])
+                self.act(actions)
                 self.browser.click_element(button)
                 self.assertEqual(self.stored(), want)
                 self.assertEqual(self.form_hidden(), closed)
@@ -315,6 +335,14 @@ class Form(PageTest):
         self.assertEqual(self.state(), [[100, "100"], [10, "10"], [128, "128"]])
         self.browser.click_element("vemu-Command1")
         self.assertEqual(self.stored(), {"Object": "100", "Per": "10", "Co": "128"})
+
+    def test_each_opening_is_a_fresh_form(self):
+        self.open_form({})
+        self.type_into("vemu-Text3", "300")
+        self.press("vemu-HScroll1", "PageUp", "PageUp", 33)
+        self.browser.click_element("vemu-Command2")
+        self.browser.click_element("vemu-settings")
+        self.assertEqual(self.state(), [[100, "100"], [10, "10"], [128, "128"]])
 
     def test_a_refused_save_loses_nothing_and_says_why(self):
         before = {"Object": "150", "Per": "5"}

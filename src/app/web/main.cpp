@@ -111,11 +111,6 @@ EMSCRIPTEN_KEEPALIVE double vemu_frames(Page* page) {
   return page->frames;
 }
 
-// The canvas lost its contents (it was resized): copy everything next time.
-EMSCRIPTEN_KEEPALIVE void vemu_canvas_cleared(Page* page) {
-  page->view.mark_all_changed();
-}
-
 EMSCRIPTEN_KEEPALIVE void vemu_form_open(Page* page) {
   page->form.show();
 }

@@ -155,13 +155,14 @@ void Form2::show() {
                         rule.lower, rule.upper, c.large_change, c.align == TextAlign::right,
                         button_event(c.name));
     }
-    // A fresh form shows the table's first values until the load moves them;
-    // the load only reports the scroll bars whose value really changes.
-    for (Setting s : kSettings) {
-      vemu_set_range_value(control_name(ControlKind::scroll_bar, s).c_str(), rule_of(s).fallback);
-      vemu_set_input_text(control_name(ControlKind::text_box, s).c_str(),
-                          std::to_string(rule_of(s).fallback).c_str());
-    }
+  }
+  // Every opening is a fresh Form2: the table's first values until the load
+  // moves them (the load reports only the scroll bars whose value really
+  // changes, so a text left from an earlier opening would otherwise stay).
+  for (Setting s : kSettings) {
+    vemu_set_range_value(control_name(ControlKind::scroll_bar, s).c_str(), rule_of(s).fallback);
+    vemu_set_input_text(control_name(ControlKind::text_box, s).c_str(),
+                        std::to_string(rule_of(s).fallback).c_str());
   }
   vemu_form_status("");
   m_dialog.load();
