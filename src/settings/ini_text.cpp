@@ -555,7 +555,9 @@ bool IniText::set(std::string_view section, std::string_view key, std::string_vi
     const std::size_t end = counting->value_end;
     const bool spaced = begin - 1 > counting->line_begin && is_blank(m_bytes[begin - 2]);
     const bool comment = end < m_bytes.size() && m_bytes[end] == ';';
-    const bool blank_before_comment = comment && end > begin && is_blank(m_bytes[end - 1]);
+    // (An empty value leaves the blank after the '=' as the only one.)
+    const bool blank_before_comment =
+        comment && !written.empty() && end > begin && is_blank(m_bytes[end - 1]);
     edits.push_back(
         {begin, end, (spaced ? " " : "") + written + (blank_before_comment ? " " : "")});
   } else {

@@ -145,6 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Obj%65ct]\nP%65r=5\nObject=120\n\n[Color]\nCo=200\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(IniWrite, SettingAValueAgainChangesNoByte) {
+  // Spacing around the '=' and before a comment, with values empty, plain
+  // and quoted.
+  for (const std::string line : {"Co = 2 ;e", "Co=2 ;e", "Co = ", "Co =x;c", "Co\t=\t2\t"}) {
+    for (const std::string value : {"", "5", " a "}) {
+      IniText ini("[Color]\n" + line + "\n");
+      ASSERT_TRUE(ini.set("Color", "Co", value));
+      const std::string once = ini.bytes();
+      ASSERT_TRUE(ini.set("Color", "Co", value));
+      EXPECT_EQ(ini.bytes(), once) << line << " with \"" << value << "\"";
+    }
+  }
+}
+
 TEST(IniWrite, RefusesWhereTheAddedLinesWouldBeSwallowed) {
   // An unfinished quote would take the new lines into another value: the
   // values would never read back.
