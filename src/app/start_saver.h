@@ -29,6 +29,10 @@ class SaverStart {
   // The same with another clock, for tests.
   void run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump, TickSource& clock);
 
+  // One frame, for a shell whose platform runs the loop itself (a browser's
+  // timers) and paces these calls with a FramePacer, as run() does.
+  void frame(Canvas& canvas, const WindowMeasures& measures) { m_scene.frame(canvas, measures); }
+
  private:
   // The generator is never seeded: every run shows the same drops.
   Pcg32Random m_random;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -353,8 +355,19 @@ std::string float_text(T v) {
   if (v == std::numeric_limits<T>::infinity()) return "inf";
   if (v == -std::numeric_limits<T>::infinity()) return "-inf";
   char buf[64];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general);
   return std::string(buf, r.ptr);
+#else
+  // Standard libraries without floating to_chars (the WebAssembly build's,
+  // which never reads a settings file): the fewest %g digits that read back.
+  const int most = std::numeric_limits<T>::max_digits10;
+  for (int digits = 1;; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (digits >= most || static_cast<T>(std::strtod(buf, nullptr)) == v) break;
+  }
+  return std::string(buf);
+#endif
 }
 
 std::string variant_text(std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "settings/real_text.h"
 #include "settings/settings.h"
@@ -38,12 +39,18 @@ OverrideValue parse_override(Setting s, std::string_view text) {
   const char* const end = text.data() + text.size();
   const auto [stop, ec] = read_real(text.data(), end, value);
   if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value)) {
-    return {std::nullopt, "\"" + std::string(text) + "\" is not a number"};
+    std::string error = "\"";
+    error.append(text).append("\" is not a number");
+    return {std::nullopt, std::move(error)};
   }
   const SettingRule& rule = rule_of(s);
   if (value < rule.lower || value > rule.upper) {
-    return {std::nullopt, std::string(text) + " is outside " + std::to_string(rule.lower) + " to " +
-                              std::to_string(rule.upper)};
+    std::string error(text);
+    error.append(" is outside ")
+        .append(std::to_string(rule.lower))
+        .append(" to ")
+        .append(std::to_string(rule.upper));
+    return {std::nullopt, std::move(error)};
   }
   return {value, {}};
 }

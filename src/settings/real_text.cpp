@@ -100,7 +100,9 @@ std::from_chars_result read_real_portably(const char* first, const char* last, d
     const char* q = p + 1;
     if (q != last && (*q == '+' || *q == '-')) ++q;
     if (q != last && is_digit(*q, false)) {
-      text.append(p, q);
+      // One character at a time, as above: GCC 12 warns falsely of overlap
+      // on append(first, last) here.
+      for (const char* c = p; c != q; ++c) text += *c;
       for (; q != last && is_digit(*q, false); ++q) text += *q;
       p = q;
     }
