@@ -71,45 +71,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 printf '[Object]\nObject=%s\nPer=%s\n\n[Color]\nCo=%s\n' "$object" "$per" "$co" \
   >"$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini"
 
-# Processor time of every thread of a process so far, in nanoseconds, one
-# "thread-id nanoseconds" line each (the first field of each thread's
-# schedstat: far finer than the 10 ms ticks of its stat).
-cpu_snapshot() {
-  local f ns
-  for f in /proc/"$1"/task/*/schedstat; do
-    read -r ns _ 2>/dev/null <"$f" || continue
-    f=${f%/schedstat}
-    echo "${f##*/} $ns"
-  done
-}
-# The time spent between two snapshots; a thread started in between counts
-# from nothing.
-cpu_ns_between() {
-  awk 'NR == FNR { was[$1] = $2; next } { d += $2 - (($1 in was) ? was[$1] : 0) } END { printf "%d\n", d }' \
-    <(echo "$1") <(echo "$2")
-}
-uptime_ms() {
-  local up
-  read -r up _ </proc/uptime
-  echo "${up/./}0"
-}
+source "$(dirname "$0")/cpu-lib.sh"
 
 one_run() {
-  # Each run's server writes its number afresh: the last run's must not be read.
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  local _
-  for _ in $(seq 200); do
-    [[ -s $work/display ]] && break
-    sleep 0.05
-  done
-  [[ -s $work/display ]] || {
-    echo "measure-cpu: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
-    exit 1
-  }
-  export DISPLAY=:$(head -n1 "$work/display")
+  start_xvfb "$size" "$work"
+  xvfb_pid=$XVFB_PID
   "$vemu" /s >"$work/vemu.log" 2>&1 &
   vemu_pid=$!
   sleep "$warm"
@@ -145,7 +111,6 @@ for i in $(seq "$runs"); do
   printf '%-6s %10s %10s %14s\n' "$i" "$a" "$b" "$c"
 done
 if ((runs > 1)); then
-  median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
   printf '%-6s %10s %10s %14s\n' median \
     "$(printf '%s\n' "${results[@]}" | awk '{print $1}' | median)" \
     "$(printf '%s\n' "${results[@]}" | awk '{print $2}' | median)" \

@@ -10,19 +10,8 @@ cd "$(dirname "$0")/.."
 
 needed=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64)
 [[ ${1:-} == tests ]] && needed+=(googletest)
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  # VEMU_INSTALL=no: report what is missing rather than install it.
-  if [[ $(id -u) -ne 0 || ${VEMU_INSTALL:-yes} == no ]]; then
-    echo "build-win: needs these Debian packages:" >&2
-    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/need-packages.sh
+needs build-win "${needed[@]}"
 
 build_dir=${VEMU_WIN_BUILD_DIR:-build-win}
 # -O2 as in the Linux build (GCC 12 warns falsely about string copies at -O3).

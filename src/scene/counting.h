@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "window/rounding.h"
+
 namespace vemu {
 
 // The scene's one counting rule. The settings are real numbers (a hand-edited
@@ -62,10 +64,8 @@ inline Counted counting_down(double start, double end) {
 }
 
 // A table index from a real value: the nearest whole number, halves to even.
-// nearbyint follows the current rounding mode, and nothing in the program ever
-// leaves the default (to nearest, ties to even).
 inline std::size_t table_index(double v) {
-  return static_cast<std::size_t>(std::nearbyint(v));
+  return static_cast<std::size_t>(round_half_even(v));
 }
 
 }  // namespace vemu

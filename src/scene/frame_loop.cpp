@@ -2,21 +2,25 @@
 
 namespace vemu {
 
+int FramePacer::ms_to_wait() {
+  const std::int32_t t = m_clock.tick();
+  if (tick_bucket(t) == m_last_tick) return ms_to_next_bucket(t);
+  m_last_tick = tick_bucket(m_clock.tick());
+  return 0;
+}
+
 void draw(Scene& scene, Canvas& canvas, const WindowMeasures& measures, TickSource& clock,
           EventPump& pump) {
   using Status = EventPump::Status;
-  double last_tick = 0;
+  FramePacer pacer(clock);
   for (;;) {
     pump.frame_start();
     scene.frame(canvas, measures);
 
     if (pump.process_pending() == Status::ended) return;
-    for (;;) {
-      const std::int32_t t = clock.tick();
-      if (tick_bucket(t) != last_tick) break;
-      if (pump.wait_and_process(ms_to_next_bucket(t)) == Status::ended) return;
+    for (int ms = pacer.ms_to_wait(); ms != 0; ms = pacer.ms_to_wait()) {
+      if (pump.wait_and_process(ms) == Status::ended) return;
     }
-    last_tick = tick_bucket(clock.tick());
   }
 }
 

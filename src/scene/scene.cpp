@@ -7,6 +7,7 @@
 
 #include "scene/counting.h"
 #include "settings/settings.h"
+#include "window/rounding.h"
 
 // The drop pass is computed in single precision; a target that evaluates
 // float expressions in a wider format would give other pictures and traces.
@@ -35,7 +36,7 @@ void require_within(const SettingRule& rule, const char* name, double v) {
 std::uint8_t channel(double v) {
   // Over the depths that occur both channels stay within 0 to 255; the clamp
   // only keeps a stray depth from wrapping round.
-  const double rounded = std::nearbyint(v);
+  const double rounded = round_half_even(v);
   if (!(rounded > 0)) return 0;
   if (rounded > 255) return 255;
   return static_cast<std::uint8_t>(rounded);

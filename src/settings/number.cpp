@@ -3,7 +3,8 @@
 // Both functions are total: every byte sequence gives a result, nothing
 // throws, and no input can overflow an integer or index out of bounds. The
 // digits themselves are never folded into a machine integer; they are
-// gathered as text and handed to std::from_chars, which rounds correctly
+// gathered as text and handed to read_real (std::from_chars where the
+// standard library has it), which rounds correctly
 // however many digits there are.
 
 #include <charconv>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "settings/number.h"
+#include "settings/real_text.h"
 
 namespace vemu {
 
@@ -109,13 +111,13 @@ double to_double(const Decimal& d) {
   if (d.point > 310) return inf;
   if (d.point < -330) return zero;
 
-  // "0.<digits>e<point>": no sign, no locale, a form from_chars always takes.
+  // "0.<digits>e<point>": no sign, no locale, a form read_real always takes.
   std::string text = "0.";
   text += d.digits;
   text += 'e';
   text += std::to_string(d.point);
   double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, ec] = read_real(text.data(), text.data() + text.size(), value);
   if (ec == std::errc::result_out_of_range) return d.point > 0 ? inf : zero;
   if (ec != std::errc{} || end != text.data() + text.size()) return zero;
   return d.negative ? -value : value;
@@ -128,8 +130,8 @@ double hex_to_double(std::string_view hex_digits) {
   if (first == std::string_view::npos) return 0.0;
   hex_digits.remove_prefix(first);
   double value = 0;
-  const auto [end, ec] = std::from_chars(hex_digits.data(), hex_digits.data() + hex_digits.size(),
-                                         value, std::chars_format::hex);
+  const auto [end, ec] = read_real(hex_digits.data(), hex_digits.data() + hex_digits.size(), value,
+                                   std::chars_format::hex);
   if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
   if (ec != std::errc{}) return 0.0;
   return value;

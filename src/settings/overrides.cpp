@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "settings/real_text.h"
 #include "settings/settings.h"
 
 namespace vemu {
@@ -35,7 +36,7 @@ std::optional<Setting> setting_named(std::string_view name) {
 OverrideValue parse_override(Setting s, std::string_view text) {
   double value = 0;
   const char* const end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  const auto [stop, ec] = read_real(text.data(), end, value);
   if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value)) {
     return {std::nullopt, "\"" + std::string(text) + "\" is not a number"};
   }

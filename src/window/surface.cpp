@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "window/rounding.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -136,8 +138,13 @@ Surface::Surface(int width, int height) {
 void Surface::resize(int width, int height) {
   m_width = std::clamp(width, 0, kMaxSide);
   m_height = std::clamp(height, 0, kMaxSide);
-  m_pixels.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height),
-                  kBackground);
+  const std::size_t count = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+  // Any other size gets memory of exactly its own, the old memory given back
+  // first: assign() alone would keep the largest size the window ever had (a
+  // host's window huge for a moment would leave it resident for good), and
+  // would hold both images at once while growing.
+  if (count != m_pixels.capacity()) m_pixels = decltype(m_pixels)(m_pixels.get_allocator());
+  m_pixels.assign(count, kBackground);
   m_grid_cols = (m_width + kCell - 1) / kCell;
   m_grid_rows = (m_height + kCell - 1) / kCell;
   m_grid_words = (m_grid_cols + 63) / 64;
@@ -330,7 +337,7 @@ void Surface::take_changed(std::vector<Area>& out) {
 }
 
 void Surface::line(float x1, float y1, float x2, float y2, Rgb c) {
-  rasterize(x1, y1, x2, y2, pack(c));
+  rasterize(x1, y1, x2, y2, pack(c, m_format));
   m_current_x = x2;
   m_current_y = y2;
 }
@@ -353,10 +360,10 @@ void Surface::rasterize(double x1, double y1, double x2, double y2, std::uint32_
   if (far && !cut_to_reach(x1, y1, x2, y2)) return;
 
   // Nearest, halves to even (the default rounding mode).
-  const auto px1 = static_cast<std::int64_t>(std::nearbyint(x1));
-  const auto py1 = static_cast<std::int64_t>(std::nearbyint(y1));
-  const auto px2 = static_cast<std::int64_t>(std::nearbyint(x2));
-  const auto py2 = static_cast<std::int64_t>(std::nearbyint(y2));
+  const auto px1 = static_cast<std::int64_t>(round_half_even(x1));
+  const auto py1 = static_cast<std::int64_t>(round_half_even(y1));
+  const auto px2 = static_cast<std::int64_t>(round_half_even(x2));
+  const auto py2 = static_cast<std::int64_t>(round_half_even(y2));
 
   const std::int64_t w = m_width;
   const std::int64_t h = m_height;

@@ -34,7 +34,9 @@ class PixelMemory {
 //
 // Pixels are 0xFFRRGGBB in native byte order, one std::uint32_t each, rows
 // `stride()` pixels apart, so a window can wrap the very same memory as an
-// RGB32 image instead of copying it.
+// RGB32 image instead of copying it. A browser's canvas reads the bytes R, G,
+// B, A instead; a surface set to PixelFormat::rgba8888 lays its pixels out
+// that way, for the same reason.
 //
 // How a line is rasterized (the same pixels on every platform and window size):
 // - Each end point is rounded to the nearest whole pixel, halves to even.
@@ -104,9 +106,27 @@ class Surface final : public Canvas {
   float current_x() const { return m_current_x; }
   float current_y() const { return m_current_y; }
 
+  // How a pixel's three channels lie in its 32 bits; the fourth is 255.
+  enum class PixelFormat {
+    xrgb32,  // the word 0xFFRRGGBB: Qt's RGB32, X's TrueColor, a Windows DIB
+    // The bytes R, G, B, A in memory order on a little-endian machine (as
+    // every WebAssembly one is): a browser's ImageData.
+    rgba8888,
+  };
+
+  // Lines drawn from now on take this format (the background is black in
+  // both); set it before the first line.
+  void set_pixel_format(PixelFormat format) { m_format = format; }
+  PixelFormat pixel_format() const { return m_format; }
+
+  // The background, black and opaque in every format.
   static constexpr std::uint32_t kBackground = 0xFF000000u;
 
-  static constexpr std::uint32_t pack(Rgb c) {
+  static constexpr std::uint32_t pack(Rgb c, PixelFormat format = PixelFormat::xrgb32) {
+    if (format == PixelFormat::rgba8888) {
+      return 0xFF000000u | (std::uint32_t{c.b} << 16) | (std::uint32_t{c.g} << 8) |
+             std::uint32_t{c.r};
+    }
     return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) |
            std::uint32_t{c.b};
   }
@@ -195,6 +215,7 @@ class Surface final : public Canvas {
   std::vector<std::uint32_t, PixelAllocator<std::uint32_t>> m_pixels;
   float m_current_x = 0;
   float m_current_y = 0;
+  PixelFormat m_format = PixelFormat::xrgb32;
 
   // Drawn since the previous clear, unless m_all_drawn: then the next clear
   // fills everything.

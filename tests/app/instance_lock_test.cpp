@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,30 +34,69 @@ class InstanceLockTest : public ::testing::Test {
   const uid_t m_uid = ::getuid();
 };
 
-TEST(InstanceLockDirTest, RuntimeDirectoryOrAPrivateFolderPerUser) {
-  EXPECT_EQ(instance_lock_dir("/run/user/1000", 1000), "/run/user/1000");
-  EXPECT_EQ(instance_lock_dir(nullptr, 1000), "/tmp/vemu-1000");
-  // An empty or relative value would put the lock wherever the saver happens
-  // to be started, so it is not trusted.
-  EXPECT_EQ(instance_lock_dir("", 1000), "/tmp/vemu-1000");
-  EXPECT_EQ(instance_lock_dir("run/user/1000", 1000), "/tmp/vemu-1000");
-  // Another user's saver never shares my lock.
-  EXPECT_NE(instance_lock_dir(nullptr, 1000), instance_lock_dir(nullptr, 1001));
+TEST(InstanceLockFolderTest, RuntimeDirectoryOrTheUsersOwnCacheNeverASharedFolder) {
+  struct Case {
+    const char* runtime_dir;
+    const char* cache_home;
+    const char* home;
+    std::string path;
+    bool make_parent;
+  };
+  const Case cases[] = {
+      {"/run/user/1000", "/home/u/.cache", "/home/u", "/run/user/1000", false},
+      {nullptr, "/home/u/.cache", "/home/u", "/home/u/.cache/vemu", true},
+      {nullptr, nullptr, "/home/u", "/home/u/.cache/vemu", true},
+      // An empty or relative value would put the lock wherever the program
+      // happens to be started, so it is passed over.
+      {"", "", "/home/u", "/home/u/.cache/vemu", true},
+      {"run/user/1000", "cache", "/home/u", "/home/u/.cache/vemu", true},
+      // No place of the user's own: no lock at all, rather than a shared one.
+      {nullptr, nullptr, nullptr, "", false},
+      {"", "", "home/u", "", false},
+  };
+  for (const Case& c : cases) {
+    const LockFolder folder = instance_lock_folder(c.runtime_dir, c.cache_home, c.home);
+    EXPECT_EQ(folder.path, c.path)
+        << (c.runtime_dir ? c.runtime_dir : "(unset)") << " "
+        << (c.cache_home ? c.cache_home : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    EXPECT_EQ(folder.make_parent, c.make_parent) << c.path;
+    EXPECT_EQ(folder.path.rfind("/tmp", 0), std::string::npos) << folder.path;
+  }
+}
+
+TEST(InstanceLockFolderTest, HomeFromThePasswordDatabaseWhenHomeIsUnsetOrEmpty) {
+  const uid_t uid = ::getuid();
+  const struct passwd* entry = ::getpwuid(uid);
+  ASSERT_NE(entry, nullptr);
+  const std::string expected = std::string(entry->pw_dir) + "/.cache/vemu";
+  const char* saved_home = std::getenv("HOME");
+  const std::string home_value = saved_home ? saved_home : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::unsetenv("XDG_CACHE_HOME");
+  for (const char* home : {static_cast<const char*>(nullptr), ""}) {
+    if (home == nullptr) {
+      ::unsetenv("HOME");
+    } else {
+      ::setenv("HOME", home, 1);
+    }
+    EXPECT_EQ(instance_lock_folder_of(uid).path, expected);
+  }
+  if (saved_home) ::setenv("HOME", home_value.c_str(), 1);
 }
 
 TEST_F(InstanceLockTest, SecondLockIsRefusedUntilTheFirstIsGone) {
   {
-    InstanceLock first(m_dir, m_uid);
+    InstanceLock first({m_dir}, m_uid);
     ASSERT_EQ(first.state(), State::acquired) << first.reason();
-    InstanceLock second(m_dir, m_uid);
+    InstanceLock second({m_dir}, m_uid);
     EXPECT_EQ(second.state(), State::held);
   }
-  InstanceLock third(m_dir, m_uid);
+  InstanceLock third({m_dir}, m_uid);
   EXPECT_EQ(third.state(), State::acquired) << third.reason();
 }
 
 TEST_F(InstanceLockTest, MissingFolderIsCreatedPrivate) {
-  InstanceLock lock(m_dir, m_uid);
+  InstanceLock lock({m_dir}, m_uid);
   ASSERT_EQ(lock.state(), State::acquired) << lock.reason();
   struct stat info {};
   ASSERT_EQ(::lstat(m_dir.c_str(), &info), 0);
@@ -73,7 +113,7 @@ TEST_F(InstanceLockTest, KilledHolderDoesNotBlockTheNextStart) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    InstanceLock lock(m_dir, m_uid);
+    InstanceLock lock({m_dir}, m_uid);
     const char state = lock.state() == State::acquired ? 'a' : 'x';
     (void)!::write(ready[1], &state, 1);
     for (;;) ::pause();
@@ -85,7 +125,7 @@ TEST_F(InstanceLockTest, KilledHolderDoesNotBlockTheNextStart) {
   ASSERT_EQ(state, 'a');
 
   {
-    InstanceLock while_alive(m_dir, m_uid);
+    InstanceLock while_alive({m_dir}, m_uid);
     EXPECT_EQ(while_alive.state(), State::held);
   }
   ASSERT_EQ(::kill(child, SIGKILL), 0);
@@ -93,7 +133,7 @@ TEST_F(InstanceLockTest, KilledHolderDoesNotBlockTheNextStart) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
 
-  InstanceLock after(m_dir, m_uid);
+  InstanceLock after({m_dir}, m_uid);
   EXPECT_EQ(after.state(), State::acquired) << after.reason();
 }
 
@@ -103,7 +143,7 @@ TEST_F(InstanceLockTest, SymbolicLinkAsLockFileIsNotFollowed) {
   const fs::path target = m_root / "victim";
   fs::create_symlink(target, fs::path(m_dir) / "vemu.lock");
 
-  InstanceLock lock(m_dir, m_uid);
+  InstanceLock lock({m_dir}, m_uid);
   EXPECT_EQ(lock.state(), State::unavailable);
   EXPECT_NE(lock.reason().find("vemu.lock"), std::string::npos) << lock.reason();
   EXPECT_FALSE(fs::exists(target)) << "the link was followed";
@@ -115,7 +155,7 @@ TEST_F(InstanceLockTest, UntrustworthyFolderIsRefused) {
   fs::permissions(m_root / "elsewhere", fs::perms::owner_all);
   fs::create_directory_symlink(m_root / "elsewhere", m_dir);
   {
-    InstanceLock lock(m_dir, m_uid);
+    InstanceLock lock({m_dir}, m_uid);
     EXPECT_EQ(lock.state(), State::unavailable);
     EXPECT_FALSE(fs::exists(m_root / "elsewhere" / "vemu.lock"));
   }
@@ -126,7 +166,7 @@ TEST_F(InstanceLockTest, UntrustworthyFolderIsRefused) {
   fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
   {
-    InstanceLock lock(m_dir, m_uid);
+    InstanceLock lock({m_dir}, m_uid);
     EXPECT_EQ(lock.state(), State::unavailable);
     EXPECT_NE(lock.reason().find(m_dir), std::string::npos) << lock.reason();
   }
@@ -134,7 +174,7 @@ TEST_F(InstanceLockTest, UntrustworthyFolderIsRefused) {
   // A private folder of another user (as seen by this one).
   fs::permissions(m_dir, fs::perms::owner_all);
   {
-    InstanceLock lock(m_dir, m_uid + 1);
+    InstanceLock lock({m_dir}, m_uid + 1);
     EXPECT_EQ(lock.state(), State::unavailable);
   }
 
@@ -142,14 +182,44 @@ TEST_F(InstanceLockTest, UntrustworthyFolderIsRefused) {
   fs::remove(m_dir);
   { std::ofstream(m_dir) << "x"; }
   {
-    InstanceLock lock(m_dir, m_uid);
+    InstanceLock lock({m_dir}, m_uid);
     EXPECT_EQ(lock.state(), State::unavailable);
   }
 }
 
+TEST_F(InstanceLockTest, MissingCacheDirectoryIsMadeButNothingAboveIt) {
+  // The cache directory of a fresh home is made, private, with the folder.
+  const fs::path cache = m_root / "home" / ".cache";
+  fs::create_directory(m_root / "home");
+  {
+    InstanceLock lock({(cache / "vemu").string(), true}, m_uid);
+    EXPECT_EQ(lock.state(), State::acquired) << lock.reason();
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat(cache.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::lstat((cache / "vemu").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // A missing home is not made, nor is a missing runtime directory's parent.
+  const fs::path gone = m_root / "gone" / ".cache" / "vemu";
+  InstanceLock homeless({gone.string(), true}, m_uid);
+  EXPECT_EQ(homeless.state(), State::unavailable);
+  EXPECT_FALSE(fs::exists(m_root / "gone"));
+  InstanceLock runtime({(m_root / "run" / "user").string(), false}, m_uid);
+  EXPECT_EQ(runtime.state(), State::unavailable);
+  EXPECT_FALSE(fs::exists(m_root / "run"));
+}
+
+TEST_F(InstanceLockTest, NoFolderMeansUnavailableWithAReason) {
+  InstanceLock lock(LockFolder{}, m_uid);
+  EXPECT_EQ(lock.state(), State::unavailable);
+  EXPECT_FALSE(lock.reason().empty());
+}
+
 TEST_F(InstanceLockTest, FolderThatCannotBeMadeIsReported) {
   { std::ofstream(m_root / "file") << "x"; }
-  InstanceLock lock((m_root / "file" / "runtime").string(), m_uid);
+  InstanceLock lock({(m_root / "file" / "runtime").string()}, m_uid);
   EXPECT_EQ(lock.state(), State::unavailable);
   EXPECT_FALSE(lock.reason().empty());
 }

@@ -212,16 +212,49 @@ case $CASE in
     ;;
 
   beside_saver)
-    # A configuration start opens the dialog while a saver runs; the saver
-    # goes on, and Set still ends only the dialog's process.
+    # A configuration start opens the dialog while a saver runs, and the
+    # saver goes on in front of it, keys and all: the first key ends the
+    # saver and not the dialog, which is then there to use.
     start_xvfb
     start_saver
     open_dialog /c
+    expect_saver_kept "opening the dialog"
+    xdotool key shift
+    expect_saver_ended "a key over the dialog"
+    still_running "$PID" || fail "the key that ended the saver ended the dialog too"
+    xdotool windowfocus --sync "$WIN" 2>/dev/null || true
     type_into "${TEXT2[@]}" 20
     click "${SET[@]}"
     expect_exit 0
     expect_stored 100 20 128
-    still_running "$SAVER_PID" || fail "the saver ended with the dialog"
+    ;;
+
+  holds_lock)
+    # The open dialog counts as a running instance: a saver started over it
+    # ends at once without a window, while a second configuration start never
+    # asks and opens its dialog. Once the dialog is gone a saver runs again.
+    start_xvfb
+    open_dialog /c
+    first=$PID
+    for args in "" "/s"; do
+      # shellcheck disable=SC2086
+      start_bg "$VEMU" $args
+      wait_exit "$BG_PID" 2 || fail "a saver \"$args\" started over the open dialog"
+      [[ $EXIT_STATUS -eq 0 ]] || fail "the saver \"$args\" ended with status $EXIT_STATUS"
+    done
+    [[ $(count_windows Form1) -eq 0 ]] || fail "a Form1 window appeared over the dialog"
+    start_bg "$VEMU" /c
+    second=$BG_PID
+    for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 2 ]] && break; sleep 0.05; done
+    [[ $(count_windows "$CAPTION") -eq 2 ]] || fail "a second dialog did not open beside the first"
+    kill -9 "$second"
+    for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 1 ]] && break; sleep 0.05; done
+    xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowraise "$WIN"
+    click "${CANCEL[@]}"
+    expect_exit 0
+    still_running "$first" && fail "Cancel did not end the first dialog"
+    start_saver
+    expect_saver_kept "the dialog's end"
     ;;
 
   saver_after_set)

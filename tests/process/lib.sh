@@ -26,17 +26,17 @@ fail() {
   exit 1
 }
 
-# start_xvfb [WxH]: a fresh X server on a free display; sets DISPLAY.
+# start_xvfb [WxH [DEPTH]]: a fresh X server on a free display; sets DISPLAY.
 # T_XVFB_OPTIONS, when set, are further options for it (split at spaces).
 start_xvfb() {
-  local size=${1:-800x600}
+  local size=${1:-800x600} depth=${2:-24}
   # A file of its own for each server: a test that starts a second one must
   # not read the first one's number, nor a file the new one has only just
   # truncated.
   local file
   file=$(mktemp "$T_WORK/display.XXXXXX")
   # shellcheck disable=SC2086
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset ${T_XVFB_OPTIONS:-} \
+  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset ${T_XVFB_OPTIONS:-} \
     3>"$file" \
     >"$T_WORK/xvfb.log" 2>&1 &
   T_PIDS+=($!)

@@ -57,6 +57,13 @@ hold_lock() {
   still_running "$HOLDER" || fail "could not take the lock on $2 as $1"
 }
 
+# without_runtime USER: the environment of a session without a runtime
+# folder, with a home of the user's own in the test's folder.
+without_runtime() {
+  mkdir -p "$T_WORK/home-$1" && chown "$1" "$T_WORK/home-$1"
+  echo "-u XDG_RUNTIME_DIR -u XDG_CACHE_HOME HOME=$T_WORK/home-$1"
+}
+
 for user in "${users[@]}"; do
   uid=$(id -u "$user")
   own=$T_WORK/run-$user
@@ -105,48 +112,50 @@ for user in "${users[@]}"; do
   [[ $(snapshot "$theirs") == "$before" ]] || fail "the saver of $user wrote into $other's folder"
   kill -9 "$HOLDER"
 
-  # The fallback folder in /tmp, planted by the other user before this user
-  # ever started a saver: open to all with a held lock, or a link to the
-  # other user's folder.
+  # The shared /tmp where the lock once fell back to, planted by the other
+  # user before this user ever started a saver (open to all with a held lock,
+  # or a link to the other user's folder): it is not looked at, and the
+  # user's own cache folder still keeps a second saver from starting.
   fallback=/tmp/vemu-$uid
   if [[ -e $fallback || -L $fallback ]]; then
     echo "skipped the planted $fallback: it exists already"
     continue
   fi
   PLANTED+=("$fallback")
-  mkdir -m 777 "$fallback" && chown "$other" "$fallback"
-  (as "$other" touch "$fallback/vemu.lock")
-  hold_lock "$other" "$fallback/vemu.lock"
-  before=$(snapshot "$fallback")
-  saver_runs "$user" "planted fallback folder" -u XDG_RUNTIME_DIR
-  [[ $(snapshot "$fallback") == "$before" ]] || fail "the saver of $user wrote into the planted $fallback"
-  kill -9 "$HOLDER"
-  rm -rf "$fallback"
-
-  ln -s "$theirs" "$fallback"
-  before=$(snapshot "$theirs")
-  saver_runs "$user" "fallback folder linked to $other's" -u XDG_RUNTIME_DIR
-  [[ $(snapshot "$theirs") == "$before" ]] || fail "the saver of $user wrote through the planted link"
-  rm -f "$fallback"
+  for plant in folder link; do
+    if [[ $plant == folder ]]; then
+      mkdir -m 777 "$fallback" && chown "$other" "$fallback"
+      (as "$other" touch "$fallback/vemu.lock")
+      hold_lock "$other" "$fallback/vemu.lock"
+    else
+      ln -s "$theirs" "$fallback"
+    fi
+    before=$(snapshot "$fallback/")$(snapshot "$theirs")
+    in_bg "$user" env $(without_runtime "$user") "$VEMU"
+    first=$BG_PID
+    sleep 1
+    still_running "$first" || fail "planted $plant: the saver of $user did not keep running"
+    in_bg "$user" env $(without_runtime "$user") "$VEMU"
+    wait_exit "$BG_PID" 2 || fail "planted $plant in /tmp switched the check off for $user"
+    [[ $(snapshot "$fallback/")$(snapshot "$theirs") == "$before" ]] ||
+      fail "the saver of $user wrote into the planted $fallback"
+    [[ -n $(find "$T_WORK/home-$user/.cache/vemu/vemu.lock" -user "$user") ]] ||
+      fail "planted $plant: the lock of $user is not in its own cache folder"
+    kill -9 "$first"
+    [[ $plant == folder ]] && kill -9 "$HOLDER"
+    rm -rf "$fallback"
+  done
 done
 
-# Both users' savers at once, each in its own fallback folder: neither blocks
+# Both users' savers at once, each in its own cache folder: neither blocks
 # the other, and each still blocks a second saver of its own.
 if [[ ${#users[@]} -eq 2 ]]; then
-  for uid in 0 "$(id -u nobody)"; do
-    if [[ -e /tmp/vemu-$uid ]]; then
-      echo "skipped the two users' savers: /tmp/vemu-$uid exists already"
-      echo "ok"
-      exit 0
-    fi
-  done
-  PLANTED+=(/tmp/vemu-0 "/tmp/vemu-$(id -u nobody)")
-  in_bg root env -u XDG_RUNTIME_DIR "$VEMU"
+  in_bg root env $(without_runtime root) "$VEMU"
   root_saver=$BG_PID
   sleep 1
   still_running "$root_saver" || fail "root's saver did not keep running"
-  saver_runs nobody "root's saver running" -u XDG_RUNTIME_DIR
-  in_bg root env -u XDG_RUNTIME_DIR "$VEMU"
+  saver_runs nobody "root's saver running" $(without_runtime nobody)
+  in_bg root env $(without_runtime root) "$VEMU"
   wait_exit "$BG_PID" 2 || fail "a second saver of root was not stopped by the first"
   kill -9 "$root_saver"
 fi

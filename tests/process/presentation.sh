@@ -3,8 +3,9 @@
 # server (MODE direct), through Qt because VEMU_NO_SHM is set (no_shm_env), or
 # through Qt because the server has no MIT-SHM (no_shm_server). Each way,
 # Form1 and the view in a host's window draw, and a window that covered them
-# and went leaves nothing of itself behind: the expose shows the whole image
-# again, also where no frame has changed since. Directly, Qt keeps no second
+# and went leaves nothing of itself behind (Form1 pushes it back under itself
+# at once): the expose shows the whole image again, also where no frame has
+# changed since. Directly, Qt keeps no second
 # image of the window: the saver's peak memory is lower by about one image.
 #   presentation.sh VEMU HOST_HELPER MODE
 source "$(dirname "$0")/lib.sh"
@@ -55,6 +56,19 @@ cover_and_uncover() {
 ($(red "$T_WORK/shot.png") of the screen) after it went"
 }
 
+# pushed_back: a window mapped over Form1 goes under it again, as the saver
+# stays in front, and Form1 shows its whole image where the window was.
+pushed_back() {
+  start_host 1920 1080 0 0
+  local cover=$HOST_PID
+  [[ $(xwininfo -id "$HOST_ID" | awk '/Map State:/ {print $3}') == IsViewable ]] ||
+    fail "$MODE: the covering window was not mapped"
+  wait_shot drawn_clean || fail "$MODE: Form1 did not come back whole over a window mapped \
+after it ($(red "$T_WORK/shot.png") of the screen red)"
+  kill "$cover"
+  wait_shot drawn_clean || fail "$MODE: Form1 shows part of the covering window after it went"
+}
+
 # peak_kb PID: the peak resident memory of a process.
 peak_kb() {
   awk '/^VmHWM/ {print $2}' "/proc/$1/status"
@@ -63,7 +77,7 @@ peak_kb() {
 # --- Form1.
 start_saver /s
 wait_shot drawn_clean || fail "$MODE: Form1 shows no drawing"
-cover_and_uncover Form1
+pushed_back
 sleep 1
 direct_kb=$(peak_kb "$SAVER_PID")
 xdotool key a

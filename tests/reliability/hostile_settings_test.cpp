@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,7 +56,10 @@ constexpr Values kDefaults{100, 10, 128};
 // Every key of an INI file as QSettings reads it, with its value as text.
 // Opened on a copy, so that the file under test is never touched by it.
 std::map<std::string, std::string> keys_of(const fs::path& file) {
-  const fs::path copy = file.string() + ".inspect";
+  // A new name each time: QSettings keeps what it parsed of a path and would
+  // not notice a new file of the same size written in the same second.
+  static int inspections = 0;
+  const fs::path copy = file.string() + ".inspect" + std::to_string(++inspections);
   fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
   std::map<std::string, std::string> out;
   {
@@ -76,13 +82,16 @@ std::string read_bytes(const fs::path& p) {
   return s.str();
 }
 
-// The lines of one [section] of the raw file, wherever the section appears.
+// The lines of one [section] of the raw file, wherever the section appears,
+// without their line ends.
 std::vector<std::string> raw_lines_of(const std::string& text, const std::string& section) {
   std::vector<std::string> out;
   std::istringstream in(text);
   std::string line;
   bool inside = false;
   while (std::getline(in, line)) {
+    if (line.starts_with("\xef\xbb\xbf")) line.erase(0, 3);
+    if (line.ends_with('\r')) line.pop_back();
     if (!line.empty() && line[0] == '[') {
       inside = line == "[" + section + "]";
       continue;
@@ -151,20 +160,12 @@ class HostileSettings : public ::testing::Test {
 
   // After a successful Set: the three values, once each, and every key the
   // user had besides them, unchanged.
-  void expect_set_kept_everything(const std::map<std::string, std::string>& before,
-                                  bool other_keys_round_trip) {
+  void expect_set_kept_everything(const std::map<std::string, std::string>& before) {
     std::map<std::string, std::string> expected = before;
     expected["Object/Object"] = "120#10";
     expected["Object/Per"] = "5#10";
     expected["Color/Co"] = "200#10";
-    auto after = keys_of(m_file);
-    if (!other_keys_round_trip) {
-      const auto not_ours = [](const auto& kv) {
-        return kv.first != "Object/Object" && kv.first != "Object/Per" && kv.first != "Color/Co";
-      };
-      std::erase_if(expected, not_ours);
-      std::erase_if(after, not_ours);
-    }
+    const auto after = keys_of(m_file);
     EXPECT_EQ(after.size(), expected.size());
     for (const auto& [k, v] : expected) {
       auto it = after.find(k);
@@ -211,9 +212,10 @@ std::string garbage(std::size_t size, unsigned seed, std::string_view left_out =
   return out;
 }
 
-std::string ten_megabytes_of_groups() {
+// Groups of the user's up to `size` bytes, then the three values.
+std::string many_groups(std::size_t size) {
   std::string out;
-  for (int g = 0; out.size() < 10 * 1024 * 1024; ++g) {
+  for (int g = 0; out.size() < size; ++g) {
     out += "[group" + std::to_string(g) + "]\n";
     for (int k = 0; k < 8; ++k) {
       out += "key" + std::to_string(k) + "=value " + std::to_string(g * 8 + k) + " of the user\n";
@@ -223,40 +225,41 @@ std::string ten_megabytes_of_groups() {
 }
 
 // What the readers must give; nothing where the file is random bytes, whose
-// parts QSettings may take for keys, quotes or escapes: then only a value
-// within each setting's limits is required.
+// parts may read as keys, quotes or escapes: then only a value within each
+// setting's limits is required.
 struct Case {
   const char* name;
   std::string file;
   std::optional<Values> saver;
   std::optional<Values> dialog;
-  // Random bytes do not survive QSettings' own writer unchanged (a list
-  // comes back as a list of another type), so for them only the three values
-  // are checked after Set.
-  bool other_keys_round_trip = true;
 };
 
 const std::string kThree = "[Object]\nObject=150\nPer=20\n[Color]\nCo=200\n";
 
 std::vector<Case> cases() {
   return {
-      {"binary_garbage", garbage(64 * 1024, 1), std::nullopt, std::nullopt, false},
-      {"binary_garbage_1mb", garbage(1024 * 1024, 4), std::nullopt, std::nullopt, false},
+      {"binary_garbage", garbage(64 * 1024, 1), std::nullopt, std::nullopt},
+      // Near the size limit, with room left for the three values.
+      {"binary_garbage_1mb", garbage(1024 * 1024 - 4096, 4), std::nullopt, std::nullopt},
       {"binary_garbage_with_the_values", garbage(4096, 5) + "\n" + kThree + garbage(4096, 6),
-       std::nullopt, std::nullopt, false},
+       std::nullopt, std::nullopt},
       // Without '=' no line of it is a key, and without '"' no quote runs on
       // over the lines that follow: the values after it are found.
       {"garbage_around_the_values",
        garbage(4096, 2, "=\"") + "\n" + kThree + "\n[Other]\nkept=yes\n" + garbage(4096, 3, "=\""),
        Values{150, 20, 200}, Values{150, 20, 200}},
-      {"ten_megabytes_of_other_groups", ten_megabytes_of_groups(), Values{150, 20, 200},
+      {"a_megabyte_of_other_groups", many_groups(1'000'000), Values{150, 20, 200},
        Values{150, 20, 200}},
-      // A value ten million characters long: a number far too large, one
-      // padded with blanks, one split by blanks.
-      {"ten_megabyte_values",
-       "[Object]\nObject=1" + std::string(10'000'000, '0') + "\nPer=" +
-           std::string(5'000'000, ' ') + "20\n[Color]\nCo=2" + std::string(5'000'000, ' ') + "00\n",
+      // Values 300000 characters long: a number far too large, one padded
+      // with blanks, one split by blanks.
+      {"long_values",
+       "[Object]\nObject=1" + std::string(300'000, '0') + "\nPer=" + std::string(300'000, ' ') +
+           "20\n[Color]\nCo=2" + std::string(300'000, ' ') + "00\n",
        Values{100, 20, 200}, Values{100, 20, 128}},
+      // Keys Set does not own, comments and bytes that are no UTF-8.
+      {"foreign_bytes_and_comments",
+       "; kept\n[Mine]\nRaw=\xff\xfe\nlat1=caf\xe9\nval=a;b ; c\n\n" + kThree, Values{150, 20, 200},
+       Values{150, 20, 200}},
       {"quoted_values", "[Object]\nObject=\"150\"\nPer=\" 20 \"\n[Color]\nCo=\"2\"00\n",
        Values{150, 20, 200}, Values{150, 20, 200}},
       // QSettings reads an unquoted comma as a list separator; the text
@@ -327,7 +330,7 @@ TEST_P(HostileFile, ReadersGiveTheRuleValuesAndSetKeepsTheUsersKeys) {
   before.erase("Object/Per");
   before.erase("Color/Co");
   EXPECT_EQ(press_set(), 0);
-  expect_set_kept_everything(before, c.other_keys_round_trip);
+  expect_set_kept_everything(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFile, ::testing::ValuesIn(cases()),
@@ -368,7 +371,7 @@ TEST_F(HostileSettings, ReadOnlyFileIsReplacedKeepingItsModeAndTheUsersKeys) {
   EXPECT_EQ(saver_reads(), (Values{150, 20, 200}));
   EXPECT_EQ(dialog_shows(), (Values{150, 20, 200}));
   EXPECT_EQ(press_set(), 0);
-  expect_set_kept_everything(before, true);
+  expect_set_kept_everything(before);
   EXPECT_EQ(fs::status(m_file).permissions(), fs::perms::owner_read);
 }
 
@@ -382,6 +385,139 @@ TEST_F(HostileSettings, DirectoryInPlaceOfTheFileGivesDefaultsAndSetFails) {
   EXPECT_EQ(press_set(), 1);
   EXPECT_TRUE(fs::is_directory(m_file));
   EXPECT_EQ(read_bytes(m_file / "inside"), "the user's\n");
+}
+
+// Things that must not be read, nor replaced: the saver and the dialog
+// start at once with the defaults, and Set fails leaving them as they were.
+TEST_F(HostileSettings, FifoOrHugeFileGivesDefaultsAtOnceAndSetFails) {
+  const fs::path fifo = m_root / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Unusable {
+    const char* name;
+    std::function<void()> make;
+    std::function<bool()> intact;
+  };
+  const std::string huge = many_groups(10 * 1024 * 1024);
+  const std::vector<Unusable> cases = {
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(m_file.c_str(), 0600), 0); },
+       [&] { return fs::is_fifo(fs::symlink_status(m_file)); }},
+      {"link_to_a_fifo", [&] { fs::create_symlink(fifo, m_file); },
+       [&] { return fs::is_symlink(m_file) && fs::is_fifo(fifo); }},
+      {"ten_megabytes", [&] { write_file(huge); }, [&] { return read_bytes(m_file) == huge; }},
+  };
+  for (const Unusable& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(m_file);
+    c.make();
+    // A FIFO without a writer blocks a plain open for ever; the alarm turns
+    // a hang into a failure.
+    ::alarm(20);
+    EXPECT_EQ(saver_reads(), kDefaults);
+    EXPECT_EQ(dialog_reader_reads(), kDefaults);
+    EXPECT_EQ(dialog_shows(), kDefaults);
+    m_ends.clear();
+    EXPECT_EQ(press_set(), 1);
+    ::alarm(0);
+    EXPECT_TRUE(c.intact());
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_file.parent_path()), {}), 1)
+        << "a new file was left beside it";
+  }
+}
+
+// The earlier versions read the file through Qt's QSettings; every value
+// reads as it did then. Files made of the pieces hand-edited INI files hold,
+// the odd ones included: quotes, escapes, lists, comments, value forms,
+// keys in other spellings, every kind of line end.
+TEST_F(HostileSettings, ValuesReadAsQSettingsReadThem) {
+  const std::vector<std::string> headers = {"[Object]",   "[Color]",     "[ Object ]", "[General]",
+                                            "[%General]", "[object]",    "[Obj%65ct]", "[Other]",
+                                            "[Object",    "[Color] ; c", "[Col\"or]"};
+  const std::vector<std::string> keys = {"Object",   "Per", "Co",    "object", "  Per", "Per ",
+                                         "Obj%65ct", "x",   "P\\er", "O\"b\"", "Co\\\n"};
+  const std::vector<std::string> values = {
+      "150",
+      "20",
+      "2 00",
+      " ",
+      "\t",
+      "\"",
+      ",",
+      ";",
+      "\\",
+      "\\x31",
+      "\\061",
+      "\\n",
+      "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x96)",
+      "@Variant(\\0\\0\\0\\x6@b\\xc0\\0\\0\\0\\0\\0)",
+      "@Variant(\\0\\0\\0\\n\\0\\0\\0\\x6\\0\\x31\\0\\x35\\0\\x30)",
+      "@ByteArray(",
+      "@String(",
+      ")",
+      "@@",
+      "@",
+      "\xff",
+      "\xc3\xa9",
+      "\r",
+      "\n",
+      "\\\n",
+      "=",
+      "\\x",
+      "\\xfff1",
+      "\\0",
+      "\\q",
+      "\"a,b\"",
+      "@Invalid()",
+      "@Rect(1 2 3 4)"};
+  const std::vector<std::string> line_ends = {"\n", "\r\n", "\r", "", "\n\n"};
+  std::mt19937 gen(14);
+  const auto pick = [&](const std::vector<std::string>& from) { return from[gen() % from.size()]; };
+  const std::vector<std::pair<const char*, const char*>> asked = {
+      {"Object", "Object"}, {"Object", "Per"}, {"Color", "Co"}, {"Other", "x"}};
+  int differences = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int line = 1 + gen() % 8; line > 0; --line) {
+      switch (gen() % 6) {
+        case 0:
+          text += pick(headers);
+          break;
+        case 1:
+          text += "; comment";
+          break;
+        default:
+          text += pick(keys) + (gen() % 5 != 0 ? "=" : " = ");
+          for (int piece = gen() % 4; piece > 0; --piece) text += pick(values);
+      }
+      text += pick(line_ends);
+    }
+    write_file(text);
+    IniStore store;
+    // A file of its own each round: QSettings keeps what it parsed of a path
+    // and would not notice a new file of the same size in the same second.
+    const fs::path copy = m_root / ("round" + std::to_string(round) + ".ini");
+    fs::copy_file(m_file, copy);
+    QSettings qt(QString::fromStdString(copy.string()), QSettings::IniFormat);
+    for (const auto& [section, key] : asked) {
+      const QString k = QString(section) + "/" + key;
+      std::optional<QString> then;
+      if (qt.contains(k)) {
+        const QVariant v = qt.value(k);
+        then = v.typeId() == QMetaType::QStringList  ? v.toStringList().join(u',')
+               : v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
+                                                     : v.toString();
+      }
+      const std::string absent = "(absent)";
+      const std::string now = store.get(kAppName, section, key, absent);
+      const std::optional<QString> now_text =
+          now == absent ? std::nullopt : std::optional(QString::fromStdString(now));
+      if (now_text != then && ++differences <= 5) {
+        ADD_FAILURE() << k.toStdString() << " reads " << (now_text ? now : absent)
+                      << ", QSettings read " << (then ? then->toStdString() : absent) << ", in:\n"
+                      << text;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 TEST_F(HostileSettings, FileInPlaceOfTheFolderGivesDefaultsAndSetFails) {

@@ -46,6 +46,28 @@ if "$render" --size 320x180 --frames 40 --png "$work/frame.png" 2>"$work/err"; t
     fail "a pixel has red in it"
   [[ $(convert "$work/frame.png" -channel B -separate -format '%[fx:maxima>0]' info:) == 1 ]] ||
     fail "the picture is all black"
+
+  # A write that fails ends with one line and status 1, and a good picture
+  # already at the path stays whole, with no other file left beside it.
+  cp "$work/frame.png" "$work/good.png"
+  png_fails() {
+    local status=0
+    bash -c "$1"' "$0" "$@"' "$render" --size 320x180 --frames 40 --png "$2" 2>"$work/err" ||
+      status=$?
+    [[ $status -eq 1 ]] || fail "$3: status $status, not 1"
+    [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$3: not one line: $(cat "$work/err")"
+    grep -qF "vemu-render: cannot write the PNG file $2" "$work/err" || fail "$3: $(cat "$work/err")"
+  }
+  png_fails 'exec' /dev/full "a full device"
+  # The process may not grow a file beyond 1 KiB, as on a nearly full disk.
+  png_fails 'ulimit -f 1; exec' "$work/frame.png" "a write cut short"
+  cmp -s "$work/frame.png" "$work/good.png" || fail "a failed write damaged the good picture"
+  png_fails 'exec' "$work" "a folder"
+  [[ $(ls "$work" | grep -c -v -x -e frame.png -e good.png -e err -e out -e 't[123]') -eq 0 ]] ||
+    fail "left behind: $(ls "$work")"
+  # A pipe is written into: the picture arrives whole.
+  "$render" --size 320x180 --frames 40 --png /dev/stdout | cat >"$work/piped.png"
+  cmp -s "$work/piped.png" "$work/good.png" || fail "the picture through a pipe differs"
 elif grep -q 'not available in this build' "$work/err"; then
   echo "PNG output not built; skipped"
 else

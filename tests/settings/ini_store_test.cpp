@@ -2,14 +2,21 @@
 // QCoreApplication is created anywhere in this program: the store must work
 // without one, as it does in the saver before any window exists.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -102,12 +109,44 @@ TEST_F(IniStoreTest, FileFollowsTheXdgRules) {
   }
 }
 
+TEST_F(IniStoreTest, HomeFromThePasswordDatabaseWhenHomeIsUnusable) {
+  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  const passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  std::string home = entry->pw_dir;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  const std::string expected = (home == "/" ? "" : home) + "/.config/Kalodrin/Kalodrin.ini";
+  // Unset, empty and relative: never "//.config" nor a folder relative to
+  // wherever the program was started.
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    ScopedEnv unusable("HOME", value);
+    EXPECT_EQ(IniStore().file_path(), expected) << (value ? value : "(unset)");
+  }
+  ScopedEnv root_home("HOME", "/");
+  EXPECT_EQ(IniStore().file_path(), "/.config/Kalodrin/Kalodrin.ini");
+}
+
+TEST_F(IniStoreTest, PathBytesThatAreNoUtf8ReachTheDiskUnchanged) {
+  const std::string config = (m_root / "conf\xff\xe9").string();
+  ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+  const std::string file = config + "/Kalodrin/Kalodrin.ini";
+  write_bytes(file, "[Object]\nObject=150\n");
+  IniStore store;
+  EXPECT_EQ(store.file_path(), file);
+  EXPECT_EQ(read_scene_params(store).obj_count, 150) << "the stored settings were not found";
+  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  EXPECT_EQ(read_bytes(file), "[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n");
+  EXPECT_EQ(names_in(m_root), std::set<std::string>{"conf\xff\xe9"})
+      << "a folder with another name was made";
+}
+
 TEST_F(IniStoreTest, WriterRoundTripsThroughTheFile) {
   {
     IniStore store;
     EXPECT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
   }
-  EXPECT_EQ(read_bytes(settings_file()), "[Color]\nCo=200\n\n[Object]\nObject=120\nPer=5\n");
+  // A new file holds the values in the writer's order.
+  EXPECT_EQ(read_bytes(settings_file()), "[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n");
   // The temporary file and the lock are gone: only the settings file is left.
   EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
   const mode_t mask = umask(0);
@@ -158,6 +197,19 @@ TEST_F(IniStoreTest, CommitWritesThroughASymbolicLink) {
   EXPECT_EQ(names_in(m_root / "dotfiles"), std::set<std::string>{"Kalodrin.ini"});
 }
 
+TEST_F(IniStoreTest, SetKeepsEveryOtherByteOfTheFile) {
+  const std::string before =
+      "; hand-kept\r\n\r\n[Mine]\r\nRaw=\xff\xfe\r\nlat1=caf\xe9\r\nval=a;b\r\n\r\n"
+      "[Object]\r\nObject = 60  ; my favourite\r\n";
+  write_bytes(settings_file(), before);
+  IniStore store;
+  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  EXPECT_EQ(read_bytes(settings_file()),
+            "; hand-kept\r\n\r\n[Mine]\r\nRaw=\xff\xfe\r\nlat1=caf\xe9\r\nval=a;b\r\n\r\n"
+            "[Object]\r\nObject = 120 ; my favourite\r\nPer=5\r\n\r\n[Color]\r\nCo=200\r\n");
+  EXPECT_EQ(IniStore().get(kAppName, "Mine", "Raw", "0"), "\xff\xfe");
+}
+
 TEST_F(IniStoreTest, ReadsHandEditedValues) {
   write_bytes(settings_file(),
               "; edited by hand\n[Object]\nObject = 49.6 \nPer=12abc\n[Color]\nCo=255\n");
@@ -169,7 +221,7 @@ TEST_F(IniStoreTest, ReadsHandEditedValues) {
   EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{50, 10, 255}));
 }
 
-TEST_F(IniStoreTest, GetGivesTextEvenWhereQSettingsSeesAList) {
+TEST_F(IniStoreTest, GetGivesListsAsTextJoinedWithPlainCommas) {
   write_bytes(settings_file(),
               "[Object]\nObject=49,6\nPer=\"1, 2\"\n[Color]\nCo=1, 2 ,3\nEmpty=\n");
   IniStore store;
@@ -217,6 +269,142 @@ TEST_F(IniStoreTest, FailedSaveWhereNoFolderCanBeMadeIsReported) {
   EXPECT_EQ(names_in(m_root), std::set<std::string>{"plain"});
 }
 
+// What lies at the settings file's path when it is no regular file.
+enum class NotAFile { fifo, link_to_fifo, folder, link_to_folder, device, link_to_device };
+
+class NotARegularFile : public IniStoreTest, public testing::WithParamInterface<NotAFile> {
+ protected:
+  // Makes the thing; false when this user may not (a device node).
+  bool make(NotAFile kind) {
+    const fs::path file = settings_file();
+    fs::create_directories(file.parent_path());
+    const fs::path other = m_root / "elsewhere";
+    const bool link = kind == NotAFile::link_to_fifo || kind == NotAFile::link_to_folder ||
+                      kind == NotAFile::link_to_device;
+    const fs::path at = link ? other : file;
+    switch (kind) {
+      case NotAFile::fifo:
+      case NotAFile::link_to_fifo:
+        if (mkfifo(at.c_str(), 0644) != 0) return false;
+        break;
+      case NotAFile::folder:
+      case NotAFile::link_to_folder:
+        fs::create_directory(at);
+        write_bytes(at / "inside", "the user's\n");
+        break;
+      case NotAFile::device:
+      case NotAFile::link_to_device:
+        // A node of its own, like /dev/null: never the real one, which a
+        // wrong rename would replace for the whole machine.
+        if (mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+        break;
+    }
+    if (link) fs::create_symlink(other, file);
+    m_kind_of = [at] {
+      struct stat st {};
+      return lstat(at.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0u;
+    };
+    m_kind = m_kind_of();
+    return true;
+  }
+
+  std::function<unsigned()> m_kind_of;
+  unsigned m_kind = 0;
+};
+
+TEST_P(NotARegularFile, ReadsAsNoSettingsAtOnceAndSetLeavesItAlone) {
+  if (!make(GetParam())) GTEST_SKIP() << "this user cannot make it";
+  // A FIFO without a writer would block a plain open for ever; the alarm
+  // turns a hang into a failure.
+  alarm(20);
+  IniStore store;
+  EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{100, 10, 128}));
+  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  alarm(0);
+  EXPECT_NE(error.find(settings_file().string()), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(m_kind_of(), m_kind) << "what was there was replaced";
+  const bool link = GetParam() == NotAFile::link_to_fifo ||
+                    GetParam() == NotAFile::link_to_folder ||
+                    GetParam() == NotAFile::link_to_device;
+  EXPECT_EQ(fs::is_symlink(settings_file()), link);
+  EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
+  if (GetParam() == NotAFile::folder) {
+    EXPECT_EQ(read_bytes(settings_file() / "inside"), "the user's\n");
+  }
+}
+
+std::string kind_name(const testing::TestParamInfo<NotAFile>& info) {
+  static constexpr std::array<const char*, 6> kNames = {
+      "fifo", "link_to_fifo", "folder", "link_to_folder", "device", "link_to_device"};
+  return kNames[static_cast<std::size_t>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFile,
+                         testing::Values(NotAFile::fifo, NotAFile::link_to_fifo, NotAFile::folder,
+                                         NotAFile::link_to_folder, NotAFile::device,
+                                         NotAFile::link_to_device),
+                         kind_name);
+
+// Sizes around the limit: a file up to it is read, a larger one is not,
+// and Set never makes a file that the next start would refuse.
+TEST_F(IniStoreTest, FilesBeyondTheSizeLimitAreNotReadAndNotReplaced) {
+  const std::string values = "[Object]\nObject=150\nPer=20\n[Color]\nCo=200\n";
+  const auto padded = [&](std::size_t size) {
+    return values + "[Pad]\np=" + std::string(size - values.size() - 9, 'x') + "\n";
+  };
+  struct Case {
+    std::size_t size;
+    bool read;
+    bool set;
+  };
+  for (const Case& c :
+       {Case{kMaxSettingsFileBytes - 40, true, true}, Case{kMaxSettingsFileBytes, true, true},
+        Case{kMaxSettingsFileBytes + 1, false, false}}) {
+    const std::string before = padded(c.size);
+    ASSERT_EQ(before.size(), c.size);
+    write_bytes(settings_file(), before);
+    IniStore store;
+    EXPECT_EQ(read_dialog_values(store, "."),
+              (c.read ? DialogValues{150, 20, 200} : DialogValues{100, 10, 128}))
+        << c.size;
+    const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+    EXPECT_EQ(error.empty(), c.set) << c.size << ": " << error;
+    if (!c.set) {
+      EXPECT_EQ(read_bytes(settings_file()), before) << c.size;
+      EXPECT_NE(error.find(settings_file().string()), std::string::npos) << error;
+    }
+    EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
+  }
+  // Values that would carry a file at the limit beyond it are refused.
+  const std::string at_limit = "[Pad]\np=" + std::string(kMaxSettingsFileBytes - 9, 'x') + "\n";
+  ASSERT_EQ(at_limit.size(), kMaxSettingsFileBytes);
+  write_bytes(settings_file(), at_limit);
+  IniStore store;
+  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  EXPECT_NE(error.find("would grow"), std::string::npos) << error;
+  EXPECT_EQ(read_bytes(settings_file()), at_limit);
+}
+
+TEST_F(IniStoreTest, HugeFileIsLeftUnreadAtOnce) {
+  // Sparse: a gigabyte of nothing that costs no disk.
+  write_bytes(settings_file(), "[Object]\nObject=150\n");
+  fs::resize_file(settings_file(), std::uintmax_t{1} << 30);
+  IniStore store;
+  EXPECT_EQ(read_scene_params(store).obj_count, 100);
+  EXPECT_NE(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  EXPECT_EQ(fs::file_size(settings_file()), std::uintmax_t{1} << 30);
+}
+
+TEST_F(IniStoreTest, SetRefusesAFileEndingInsideQuotes) {
+  const std::string before = "[Mine]\nnote=\"unfinished\n";
+  write_bytes(settings_file(), before);
+  IniStore store;
+  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  EXPECT_NE(error.find(settings_file().string()), std::string::npos) << error;
+  EXPECT_EQ(read_bytes(settings_file()), before);
+}
+
 // A write that fails part-way, as on a full disk: the process may not grow a
 // file beyond a given size (RLIMIT_FSIZE; a write past it is cut short, the
 // next fails with EFBIG). Root cannot step around this as it can around file
@@ -243,19 +431,18 @@ class FileSizeLimit {
 };
 
 enum class CutAt {
-  // Below the old file's size: copying the old file aside already fails.
+  // Below the old file's size: the new file fails early on.
   copy_of_old_file,
-  // Between the old file's size and the new one's: QSettings's own write is
-  // cut short. QSettings does not notice that and would rename the truncated
-  // file over the old one; the store's check of the written file must.
+  // Between the old file's size and the new one's: the new file's write is
+  // cut short, which must not reach the settings file's name.
   new_file,
 };
 
 class FailedWrite : public IniStoreTest, public testing::WithParamInterface<CutAt> {};
 
 TEST_P(FailedWrite, IsReportedAndTheOldFileStaysByteIdentical) {
-  // A comment and CR LF line ends that a rewrite would not keep, and no
-  // values of ours yet, so the new file is longer than the old one.
+  // A comment and CR LF line ends, and no values of ours yet, so the new
+  // file is longer than the old one.
   const std::string old_bytes = "; my notes\r\n[Notes]\r\nText=" + std::string(300, 'x') + "\r\n";
 
   // How long the new file would be, measured on a copy without a limit.
@@ -283,6 +470,34 @@ TEST_P(FailedWrite, IsReportedAndTheOldFileStaysByteIdentical) {
   EXPECT_EQ(read_bytes(settings_file()), old_bytes);
   EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"})
       << "a temporary file or a lock was left behind";
+}
+
+// A Set killed half-way, here by SIGXFSZ left at its default (the program
+// itself ignores it): the new file never had a name, so nothing is left.
+TEST_F(IniStoreTest, SetKilledWhileWritingLeavesNothingBehind) {
+  const std::string old_bytes = "[Notes]\nText=" + std::string(4000, 'x') + "\n";
+  write_bytes(settings_file(), old_bytes);
+  const int probe = open(settings_file().parent_path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system makes no unnamed files";
+  close(probe);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = old_bytes.size() / 2;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    IniStore store;
+    (void)write_dialog_values(store, DialogValues{120, 5, 200});
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  EXPECT_EQ(read_bytes(settings_file()), old_bytes);
+  EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cut, FailedWrite,

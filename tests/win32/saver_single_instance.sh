@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # While a saver runs, a second saver start ends at once without a window of
-# its own, and a configuration start still opens the dialog.
+# its own, and a configuration start still opens the dialog; while a dialog
+# is open, a saver start ends at once too.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 forget_settings
@@ -26,4 +27,20 @@ wait_exit "$first" 5 || true
 start_scr
 wait_window Form1 20 >/dev/null || fail "a saver after the first had ended showed no Form1"
 still_running "$BG_PID" || fail "a saver after the first had ended did not run"
-echo "ok: one saver at a time, the dialog regardless"
+
+# The open dialog counts as a running instance: a saver started over it ends
+# at once without a window; once the dialog is gone a saver runs again.
+kill -9 "$BG_PID"
+wait_exit "$BG_PID" 5 || true
+start_scr /c
+dialog=$BG_PID
+wait_window "$CAPTION" 20 >/dev/null || fail "no dialog"
+start_scr /s
+wait_exit "$BG_PID" 10 || fail "a saver started over the open dialog"
+((EXIT_STATUS == 0)) || fail "the saver over the dialog ended with status $EXIT_STATUS"
+(($(count_windows Form1) == 0)) || fail "a saver over the dialog opened a window"
+kill -9 "$dialog"
+wait_exit "$dialog" 5 || true
+start_scr /s
+wait_window Form1 20 >/dev/null || fail "a saver after the dialog had ended showed no Form1"
+echo "ok: one saver at a time, the dialog regardless, no saver over the dialog"

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -49,6 +51,39 @@ TEST(SurfaceTest, PixelsAreOpaqueRgb32) {
   s.line(2, 1, 2, 1, {0, 200, 100});
   EXPECT_EQ(s.bits()[1 * s.stride() + 2], 0xFF00C864u);
   EXPECT_EQ(s.pixel(0, 0), Surface::kBackground);
+}
+
+// A canvas's ImageData reads the memory as bytes R, G, B, A: drawn alike, the
+// two formats hold the same colours at the same pixels, each laid out its own
+// way, and a clear leaves both opaque black.
+TEST(SurfaceTest, Rgba8888HoldsTheSameColoursAsBytesInCanvasOrder) {
+  Surface xrgb(16, 9);
+  Surface rgba(16, 9);
+  rgba.set_pixel_format(Surface::PixelFormat::rgba8888);
+  auto draw = [](Surface& s) {
+    s.line(0, 0, 15, 8, {0, 200, 100});
+    s.line_by(3, 8, 10, -8, {1, 2, 250});
+    s.line_to(15, 0, {0x12, 0x34, 0x56});
+  };
+  for (Surface* s : {&xrgb, &rgba}) draw(*s);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const std::uint32_t word = xrgb.pixel(x, y);
+      const auto* bytes =
+          reinterpret_cast<const std::uint8_t*>(rgba.bits() + y * rgba.stride() + x);
+      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+      EXPECT_EQ(bytes[0], (word >> 16) & 0xFF);
+      EXPECT_EQ(bytes[1], (word >> 8) & 0xFF);
+      EXPECT_EQ(bytes[2], word & 0xFF);
+      EXPECT_EQ(bytes[3], 0xFF);
+    }
+  }
+  EXPECT_EQ(painted(rgba), painted(xrgb));
+  rgba.clear();
+  EXPECT_TRUE(painted(rgba).empty());
+  const auto* first = reinterpret_cast<const std::uint8_t*>(rgba.bits());
+  EXPECT_EQ((std::vector<int>{first[0], first[1], first[2], first[3]}),
+            (std::vector<int>{0, 0, 0, 255}));
 }
 
 TEST(SurfaceTest, ShallowLineMatchesItsPicture) {
@@ -306,6 +341,58 @@ TEST(SurfaceTest, ResizeGivesABlackBufferOfTheNewSize) {
   EXPECT_TRUE(s.pixels().empty());
   s.line(0, 0, 5, 5, kWhite);
   s.clear();
+}
+
+// Pixel memory that counts what a surface holds of it, as a window system's
+// shared memory would.
+class CountingMemory final : public PixelMemory {
+ public:
+  void* allocate(std::size_t bytes) override {
+    held += bytes;
+    peak = std::max(peak, held);
+    return allocate_pixel_memory(bytes);
+  }
+  bool release(void* p, std::size_t bytes) noexcept override {
+    held -= bytes;
+    free_pixel_memory(p, bytes);
+    return true;
+  }
+  std::size_t held = 0;
+  std::size_t peak = 0;
+};
+
+TEST(SurfaceTest, MemoryFollowsTheSizeDownAsWellAsUp) {
+  struct Step {
+    int width;
+    int height;
+  };
+  // A host's window grows huge for a moment and comes back; so does a
+  // window that only shrinks a little.
+  const std::vector<std::vector<Step>> walks = {
+      {{640, 480}, {8000, 8000}, {640, 480}},
+      {{640, 480}, {8000, 8000}, {0, 0}, {640, 480}},
+      {{1920, 1080}, {1919, 1080}},
+      {{640, 480}, {640, 480}, {320, 240}},
+  };
+  for (const std::vector<Step>& walk : walks) {
+    CountingMemory memory;
+    {
+      Surface s;
+      s.set_pixel_memory(&memory);
+      std::size_t largest = 0;
+      for (const Step& step : walk) {
+        s.resize(step.width, step.height);
+        const std::size_t bytes = static_cast<std::size_t>(step.width) * step.height * 4;
+        largest = std::max(largest, bytes);
+        EXPECT_EQ(memory.held, bytes) << "after " << step.width << "x" << step.height;
+        s.line(0, 0, step.width - 1.0f, step.height - 1.0f, kWhite);
+        s.clear();
+      }
+      // The old image goes before the new one comes: never two at once.
+      EXPECT_EQ(memory.peak, largest);
+    }
+    EXPECT_EQ(memory.held, 0u);
+  }
 }
 
 }  // namespace

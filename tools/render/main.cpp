@@ -1,5 +1,6 @@
 // vemu-render: the saver's animation without a window, as a trace of every
 // drawing operation and random number, or as a PNG of the last frame.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ int run_png(const vemu::RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // Past a file size limit a write then fails and is reported, rather than
+  // the signal ending the program with half a file.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const vemu::ParsedRenderArgs parsed = vemu::parse_render_args(args);
   switch (parsed.kind) {

@@ -1,10 +1,12 @@
 #include "app/qt/instance_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vemu {
@@ -19,15 +21,40 @@ std::string describe(const std::string& what, const std::string& path, int error
 
 }  // namespace
 
-std::string instance_lock_dir(const char* runtime_dir, uid_t uid) {
-  if (runtime_dir != nullptr && runtime_dir[0] == '/') return runtime_dir;
-  return "/tmp/vemu-" + std::to_string(uid);
+LockFolder instance_lock_folder(const char* runtime_dir, const char* cache_home, const char* home) {
+  // A value that is empty or relative would put the lock wherever the
+  // program happens to be started, so it is passed over.
+  const auto absolute = [](const char* path) { return path != nullptr && path[0] == '/'; };
+  if (absolute(runtime_dir)) return {runtime_dir, false};
+  if (absolute(cache_home)) return {std::string(cache_home) + "/vemu", true};
+  if (absolute(home)) return {std::string(home) + "/.cache/vemu", true};
+  return {};
 }
 
-InstanceLock::InstanceLock(const std::string& dir, uid_t uid) {
-  // A missing fallback folder is made private from the start; the checks
-  // below decide whether a folder that was already there can be trusted.
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+LockFolder instance_lock_folder_of(uid_t uid) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    const struct passwd* entry = ::getpwuid(uid);
+    home = entry != nullptr ? entry->pw_dir : nullptr;
+  }
+  return instance_lock_folder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_CACHE_HOME"), home);
+}
+
+InstanceLock::InstanceLock(const LockFolder& folder, uid_t uid) {
+  const std::string& dir = folder.path;
+  if (dir.empty()) {
+    m_reason = "no folder for the lock: XDG_RUNTIME_DIR and the home directory are both unknown";
+    return;
+  }
+  // A missing folder is made private from the start; the checks below
+  // decide whether a folder that was already there can be trusted. The cache
+  // directory above it is made as the user's own too, but nothing further up.
+  int made = ::mkdir(dir.c_str(), 0700);
+  if (made != 0 && errno == ENOENT && folder.make_parent) {
+    const std::string parent = dir.substr(0, dir.find_last_of('/'));
+    if (::mkdir(parent.c_str(), 0700) == 0 || errno == EEXIST) made = ::mkdir(dir.c_str(), 0700);
+  }
+  if (made != 0 && errno != EEXIST) {
     m_reason = describe("cannot create", dir, errno);
     return;
   }

@@ -5,13 +5,27 @@
 
 namespace vemu {
 
-// The folder that holds the saver's lock for this user: the runtime directory
-// when XDG_RUNTIME_DIR names an absolute path, otherwise a folder
-// "vemu-<uid>" in /tmp that only this user may enter. `runtime_dir` is the
-// variable's value, or nullptr when it is unset.
-std::string instance_lock_dir(const char* runtime_dir, uid_t uid);
+// The folder that holds the program's lock for one user, in a place that
+// only that user can create: the runtime directory, or else a folder "vemu"
+// in the user's cache directory. Never a shared folder such as /tmp, where
+// another user could plant the folder first and so switch the check off.
+struct LockFolder {
+  std::string path;  // empty when there is no such place
+  // Whether the folder's parent (the cache directory) may be created too
+  // when it is missing; a runtime directory is never created.
+  bool make_parent = false;
+};
 
-// "Is another saver of mine running?" answered with an advisory lock on the
+// The lock folder from the values of XDG_RUNTIME_DIR, XDG_CACHE_HOME and the
+// home directory, each nullptr when unset: the runtime directory when it is
+// an absolute path, else "vemu" in the cache directory when that is one, else
+// "vemu" in ".cache" of the home directory.
+LockFolder instance_lock_folder(const char* runtime_dir, const char* cache_home, const char* home);
+// The same from this process's environment, with the home directory from the
+// password database when HOME is unset or empty.
+LockFolder instance_lock_folder_of(uid_t uid);
+
+// "Is another instance of mine running?" answered with an advisory lock on the
 // file "vemu.lock" in `dir`, held for as long as this object (normally the
 // whole saver process) lives. The kernel drops the lock when the process ends
 // in any way, SIGKILL included, so a saver that was killed never blocks the
@@ -19,7 +33,7 @@ std::string instance_lock_dir(const char* runtime_dir, uid_t uid);
 // locks in one process exclude each other as two processes would.
 //
 // The folder must be a real directory (not a symbolic link) owned by `uid`
-// with no access for anyone else; a fallback folder in /tmp is created so.
+// with no access for anyone else; a missing one is created so.
 // The lock file is opened without following symbolic links.
 class InstanceLock {
  public:
@@ -29,7 +43,7 @@ class InstanceLock {
     unavailable,  // could not be checked; reason() says why
   };
 
-  InstanceLock(const std::string& dir, uid_t uid);
+  InstanceLock(const LockFolder& folder, uid_t uid);
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;

@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <QApplication>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "app/qt/instance_lock.h"
 #include "app/qt/qt_args.h"
 #include "app/qt/run_in_host.h"
+#include "app/qt/window_platform.h"
 #include "app/start_args.h"
 #include "app/start_saver.h"
 #include "app/version.h"
@@ -18,9 +20,11 @@
 #include "settings/qt/form2.h"
 #include "settings/qt/ini_store.h"
 #include "window/end_program.h"
+#include "window/qt/display_checks.h"
 #include "window/qt/event_pump.h"
 #include "window/qt/form1.h"
 #include "window/qt/screen_covers.h"
+#include "window/qt/screen_grab.h"
 
 namespace {
 
@@ -35,12 +39,23 @@ void require_display(vemu::DisplayNeed need) {
   std::exit(kNoDisplayStatus);
 }
 
+// A saver that could not be seen, or not be ended by a key, must not run: it
+// says why in one line and ends with status 1, letting go of the lock.
+[[noreturn]] void refuse(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  vemu::end_process(1);
+}
+
 // The settings dialog, modal and with no owner window, even while a saver
 // runs; the saver window is never shown. Set and Cancel end the program
 // themselves, so the modal display returns only after the close box, and
 // then the program ends.
+// While it is open the dialog counts as a running instance, so that no saver
+// starts over it; it opens whatever the lock says.
 [[noreturn]] void run_dialog(char* program_name) {
   require_display(vemu::DisplayNeed::x_or_wayland);
+  const uid_t uid = ::getuid();
+  const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid);
   vemu::QtArgs qt_args(program_name);
   QApplication app(qt_args.argc, qt_args.argv);
   vemu::IniStore store;
@@ -52,11 +67,15 @@ void require_display(vemu::DisplayNeed need) {
 // Saver mode, full screen. Returns only if the window is closed from
 // outside; otherwise the process ends from Form1's input handlers.
 int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
+  // Before anything else: a platform that shows no window may not even be
+  // started, since one of them ("vnc") opens a network port.
+  if (std::string why = vemu::window_platform_refusal(std::getenv("QT_QPA_PLATFORM")); !why.empty())
+    refuse(why);
   require_display(vemu::DisplayNeed::x_or_wayland);
   // Held for the whole life of the process; the kernel lets go of it however
   // the process ends.
   const uid_t uid = ::getuid();
-  const vemu::InstanceLock lock(vemu::instance_lock_dir(std::getenv("XDG_RUNTIME_DIR"), uid), uid);
+  const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid);
   if (lock.state() == vemu::InstanceLock::State::held) return 0;
   if (lock.state() == vemu::InstanceLock::State::unavailable) {
     // Better two savers than none: the check is a courtesy, not a guard.
@@ -65,13 +84,23 @@ int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
 
   vemu::QtArgs qt_args(program_name);
   QApplication app(qt_args.argc, qt_args.argv);
+  // The platform Qt did load, whatever chose it, and the screens it found.
+  for (const std::string& why :
+       {vemu::window_platform_refusal(qPrintable(QGuiApplication::platformName())),
+        vemu::display_depth_refusal(), vemu::screen_scale_refusal()}) {
+    if (!why.empty()) refuse(why);
+  }
   vemu::IniStore store;
   vemu::SaverStart saver(store, overrides);
 
   vemu::Form1 form1;
   // Form1 goes on the primary screen; every other screen is covered black.
   vemu::ScreenCovers covers(form1);
-  form1.show_saver();
+  if (!form1.show_saver())
+    refuse("vemu: the saver window did not come up at the size of the screen");
+  // Every key reaches Form1 and the saver stays in front, whatever other
+  // clients map or focus later.
+  const vemu::ScreenGrab grab(form1);
   vemu::QtEventPump pump(form1);
   saver.run(form1.surface(), form1.measures(), pump);
   return 0;
@@ -101,6 +130,9 @@ int run_saver_somewhere(char* program_name, std::span<const char* const> args,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file size limit a write then fails and Set reports it, rather than the signal ending the
+  // process half-way through.
+  std::signal(SIGXFSZ, SIG_IGN);
   static char fallback_name[] = "vemu";
   char* const program_name = argc > 0 && argv[0] ? argv[0] : fallback_name;
   const std::span<const char* const> args_after_name(

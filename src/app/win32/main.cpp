@@ -2,6 +2,9 @@
 // it ("/s" to run, "/c" to configure, "/p <window>" to preview).
 #include <windows.h>
 
+// After windows.h, which it needs.
+#include <commctrl.h>
+
 #include <string>
 
 #include "app/mode.h"
@@ -15,8 +18,9 @@
 
 namespace {
 
-// Held for the whole saver run; the system drops it when the process ends,
-// however it ends. Local\ keeps it to this user's session.
+// Held for the whole saver run, and while the dialog is open; the system
+// drops it when the process ends, however it ends. Local\ keeps it to this
+// user's session.
 constexpr wchar_t kSaverMutex[] = L"Local\\Kalodrin.Vemu.Saver";
 
 int run_saver(HINSTANCE instance) {
@@ -37,15 +41,20 @@ int run_saver(HINSTANCE instance) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  // Device pixels for the saver and real twips for the dialog, unscaled by
-  // the system on screens above 96 dots per inch.
-  SetProcessDPIAware();
+  // The manifest makes the program aware of each monitor's resolution
+  // (device pixels for the saver, real twips for the dialog) and asks for the
+  // themed controls, which are registered here.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
 
   // The argument text comes from the whole command line rather than from the
   // runtime's split, which drops every blank after the program's name.
   const std::string text = vemu::narrow(vemu::argument_text_of(GetCommandLineW()));
   switch (vemu::mode_of(text)) {
     case vemu::Mode::configure: {
+      // The open dialog counts as a running instance, so that no saver
+      // starts over it; the dialog itself opens whatever the mutex says.
+      CreateMutexW(nullptr, FALSE, kSaverMutex);
       vemu::RegistryStore store;
       vemu::Form2 form2(instance, store, vemu::end_process);
       vemu::end_process(form2.show_modal());

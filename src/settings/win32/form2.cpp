@@ -15,6 +15,10 @@ constexpr wchar_t kForm2Class[] = L"Vemu.Form2";
 // Escape) send: no button of this dialog is the default or the cancel one.
 constexpr int kFirstControlId = 100;
 
+// Sent to a window whose monitor's resolution changed, or that moved to a
+// monitor of another resolution (older headers lack the name).
+constexpr UINT kDpiChanged = 0x02E0;
+
 constexpr DWORD kDialogStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // A fixed single border with the default icon; no minimise or maximise box.
 constexpr DWORD kDialogExStyle = 0;
@@ -35,7 +39,12 @@ Form2::Form2(HINSTANCE instance, SettingsStore& store, EndProgram end_program)
   wc.lpfnWndProc = window_proc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's own icon (resource 1), at the sizes the system asks for.
+  wc.hIcon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kForm2Class;
   RegisterClassExW(&wc);
@@ -57,8 +66,33 @@ Form2::Form2(HINSTANCE instance, SettingsStore& store, EndProgram end_program)
   m_dialog.load();
 }
 
+void Form2::rescale(int dpi, const RECT& suggested) {
+  // The same twips at the new resolution, and the default font grown with
+  // it: the system made that one for the resolution the program started at.
+  HDC screen = GetDC(nullptr);
+  const int start_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  LOGFONTW face{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+  face.lfHeight = MulDiv(face.lfHeight, dpi, start_dpi);
+  HFONT font = CreateFontIndirectW(&face);
+  int id = kFirstControlId;
+  for (const DialogControl& c : kDialogControls) {
+    HWND control = GetDlgItem(m_hwnd, id++);
+    MoveWindow(control, twips_to_pixels(c.rect.left, dpi), twips_to_pixels(c.rect.top, dpi),
+               twips_to_pixels(c.rect.width, dpi), twips_to_pixels(c.rect.height, dpi), FALSE);
+    if (font != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  if (m_font != nullptr) DeleteObject(m_font);
+  m_font = font;
+  SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
 Form2::~Form2() {
   if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
+  if (m_font != nullptr) DeleteObject(m_font);
 }
 
 void Form2::build_controls() {
@@ -183,6 +217,9 @@ LRESULT Form2::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       } else if (m_focus != nullptr) {
         SetFocus(m_focus);
       }
+      return 0;
+    case kDpiChanged:
+      rescale(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
     case WM_CLOSE:
       // The close box unloads the dialog, which saves the numbers as they were

@@ -40,6 +40,9 @@ class Form2 final : private DialogWidgets {
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   void build_controls();
+  // Lays the controls out again for a monitor of `dpi` dots per inch and
+  // takes the frame the system suggests for it.
+  void rescale(int dpi, const RECT& suggested);
   void scrolled(HWND bar, int request);
 
   // The dialog's rules reach the controls through these.
@@ -61,6 +64,8 @@ class Form2 final : private DialogWidgets {
   HWND m_cancel = nullptr;
   HWND m_restore = nullptr;
   int m_status = 0;
+  // The font after a change of resolution; before one, the system's own.
+  HFONT m_font = nullptr;
   Dialog m_dialog;
 };
 

@@ -1,5 +1,6 @@
 #include "window/win32/form1.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -54,6 +55,9 @@ Form1::Form1(HINSTANCE instance, EndProgram end_program)
   wc.lpfnWndProc = window_proc;
   wc.hInstance = instance;
   wc.hCursor = m_blank_cursor;
+  // The program's own icon (resource 1), for whatever lists the window.
+  wc.hIcon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = kForm1Class;
   RegisterClassExW(&wc);
@@ -147,22 +151,57 @@ LRESULT Form1::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-void Form1::paint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+void Form1::send(HDC dc, const RECT& r) {
+  const int left = std::max(0, static_cast<int>(r.left));
+  const int top = std::max(0, static_cast<int>(r.top));
+  const int right = std::min(m_surface.width(), static_cast<int>(r.right));
+  const int bottom = std::min(m_surface.height(), static_cast<int>(r.bottom));
+  if (right <= left || bottom <= top) return;
+  // The image is handed over from the rectangle's first row on, as a DIB of
+  // just its rows: the source position then reads the same whichever way a
+  // system counts the rows of a top-down DIB.
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = m_surface.stride();
   // Negative: the rows run from the top, as the surface keeps them.
-  info.bmiHeader.biHeight = -m_surface.height();
+  info.bmiHeader.biHeight = -(bottom - top);
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  const std::uint32_t* rows = m_surface.bits() + static_cast<std::size_t>(top) *
+                                                     static_cast<std::size_t>(m_surface.stride());
   // 0xFFRRGGBB in memory is the blue, green, red, unused order of a 32-bit DIB.
-  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(m_surface.width()),
-                    static_cast<DWORD>(m_surface.height()), 0, 0, 0,
-                    static_cast<UINT>(m_surface.height()), m_surface.bits(), &info, DIB_RGB_COLORS);
+  SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(right - left),
+                    static_cast<DWORD>(bottom - top), left, 0, 0, static_cast<UINT>(bottom - top),
+                    rows, &info, DIB_RGB_COLORS);
+}
+
+void Form1::paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  // One copy of the update region's bounds: the paint DC is clipped to the
+  // update region itself, so only its rectangles reach the window, and the
+  // system walks them once instead of once per call.
+  send(dc, ps.rcPaint);
   EndPaint(hwnd, &ps);
+}
+
+void Form1::send_changed() {
+  m_surface.take_changed(m_changed);
+  if (m_changed.empty()) return;
+  // Straight to the window, not through its update region: under Wine,
+  // invalidating the 1500 rectangles of a busy 1920x1080 frame as a region
+  // and painting through it took more than a fifth of a core (still 14 %
+  // with the region built band by band), against under 3 % for the whole
+  // saver this way. A window DC is clipped to what is visible, and whatever
+  // is covered now is painted when it shows again.
+  HDC dc = GetDC(m_form1);
+  if (dc == nullptr) {
+    InvalidateRect(m_form1, nullptr, FALSE);
+    return;
+  }
+  for (const Surface::Area& a : m_changed) send(dc, RECT{a.left, a.top, a.right, a.bottom});
+  ReleaseDC(m_form1, dc);
 }
 
 EventPump::Status Form1::pump() {
@@ -177,7 +216,8 @@ EventPump::Status Form1::pump() {
 
 EventPump::Status Form1::process_pending() {
   if (m_form1 != nullptr) {
-    InvalidateRect(m_form1, nullptr, FALSE);
+    send_changed();
+    // And what a paint from outside (an uncovering, a new size) asks for.
     UpdateWindow(m_form1);
   }
   return pump();

@@ -41,6 +41,10 @@ class Form1 final : public EventPump {
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void paint(HWND hwnd);
+  // Copies one rectangle of the backing image to the same place in dc.
+  void send(HDC dc, const RECT& r);
+  // Copies the rectangles the last frame changed to the window.
+  void send_changed();
   Status pump();
 
   HINSTANCE m_instance;
@@ -50,6 +54,8 @@ class Form1 final : public EventPump {
   std::vector<HWND> m_covers;
   Surface m_surface;
   WindowMeasures m_measures;
+  // Kept from frame to frame so that a frame allocates nothing.
+  std::vector<Surface::Area> m_changed;
 };
 
 }  // namespace vemu

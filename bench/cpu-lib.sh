@@ -1,0 +1,53 @@
+# Helpers of the cost scripts (sourced): processor time from each thread's
+# schedstat, a virtual X server of one's own, medians.
+
+# Processor time of every thread of the given processes so far, in
+# nanoseconds, one "pid/thread-id nanoseconds" line each (the first field of
+# each thread's schedstat: far finer than the 10 ms ticks of its stat).
+cpu_snapshot() {
+  local pid f ns
+  for pid in "$@"; do
+    for f in /proc/"$pid"/task/*/schedstat; do
+      read -r ns _ 2>/dev/null <"$f" || continue
+      f=${f%/schedstat}
+      echo "$pid/${f##*/} $ns"
+    done
+  done
+}
+# The time spent between two snapshots; a thread started in between counts
+# from nothing. Printed as a float: awk's %d stops at 2^31 - 1, some 2.1 s.
+cpu_ns_between() {
+  awk 'NR == FNR { was[$1] = $2; next } { d += $2 - (($1 in was) ? was[$1] : 0) } END { printf "%.0f\n", d }' \
+    <(echo "$1") <(echo "$2")
+}
+uptime_ms() {
+  local up
+  read -r up _ </proc/uptime
+  echo "${up/./}0"
+}
+# Percent of one core for ns nanoseconds over ms milliseconds.
+percent() {
+  awk -v ns="$1" -v ms="$2" 'BEGIN { printf "%.2f\n", ns / ms / 10000 }'
+}
+# The median of the numbers on standard input, one a line.
+median() {
+  sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+# start_xvfb SIZE DIR: an X server of its own at SIZE (WxH); sets XVFB_PID and
+# DISPLAY. DIR holds its display file and log.
+start_xvfb() {
+  local file=$2/display.$RANDOM$RANDOM _
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$file" >"$2/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 200); do
+    [[ $(tail -c1 "$file" 2>/dev/null | od -An -c | tr -d ' ') == '\n' ]] && break
+    sleep 0.05
+  done
+  [[ -s $file ]] || {
+    echo "$(basename "$0"): Xvfb did not start: $(cat "$2/xvfb.log")" >&2
+    exit 1
+  }
+  export DISPLAY=:$(head -n1 "$file")
+  rm -f "$file"
+}

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# What the saver costs beside its peers, in one run: every subject runs in an
+# X server of its own, one after the other in interleaved rounds (so that a
+# slow minute of the machine falls on all of them alike), and the medians of
+# the rounds are printed with each subject's ratio to the first.
+#
+#   bench/side-by-side.sh [-s "WxH WxH..."] [-o drops] [-p fineness] [-c brightness]
+#                         [-w warm-up seconds] [-t seconds] [-r rounds]
+#
+# Subjects, in this order: the Linux saver (build/vemu), vemu.scr under Wine
+# (build-win/vemu.scr; every process of its Wine prefix, the Wine server
+# among them), the idle client floor (build/idle_client), and XScreenSaver's
+# qix and helix (Debian: apt-get install xscreensaver-data-extra) on the root
+# window with their own defaults. A subject whose program is missing is left
+# out with a note. Figures are percent of one core over the measured seconds:
+# the subject's processes, its Xvfb, and both together (each a median of
+# its own, so the total's median need not be the sum of the other two).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/cpu-lib.sh
+
+sizes="1920x1080 3840x2160"
+object=200
+per=40
+co=255
+warm=5
+seconds=10
+rounds=3
+while getopts s:o:p:c:w:t:r:h opt; do
+  case $opt in
+    s) sizes=$OPTARG ;;
+    o) object=$OPTARG ;;
+    p) per=$OPTARG ;;
+    c) co=$OPTARG ;;
+    w) warm=$OPTARG ;;
+    t) seconds=$OPTARG ;;
+    r) rounds=$OPTARG ;;
+    *)
+      sed -n '2,16p' "$0" >&2
+      exit 2
+      ;;
+  esac
+done
+for size in $sizes; do
+  [[ $size =~ ^[0-9]+x[0-9]+$ ]] || {
+    echo "side-by-side: sizes must be WIDTHxHEIGHT, not $size" >&2
+    exit 2
+  }
+done
+
+linux_build=${VEMU_BUILD_DIR:-build}
+win_build=${VEMU_WIN_BUILD_DIR:-build-win}
+hacks=/usr/libexec/xscreensaver
+
+work=$(mktemp -d /tmp/vemu-side.XXXXXX)
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
+# Only Wine's processes carry the prefix in their environment: that is how
+# they are found.
+prefix=$work/prefix
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset WAYLAND_DISPLAY
+mkdir -p "$XDG_CONFIG_HOME/Kalodrin" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+printf '[Object]\nObject=%s\nPer=%s\n\n[Color]\nCo=%s\n' "$object" "$per" "$co" \
+  >"$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini"
+
+SUBJECT_PID=
+XVFB_PID=
+stop() {
+  if [[ -n $SUBJECT_PID ]]; then
+    kill -9 "$SUBJECT_PID" 2>/dev/null || true
+    wait "$SUBJECT_PID" 2>/dev/null || true
+  fi
+  # Every process of the prefix ends with its server.
+  [[ -f $prefix/system.reg ]] && WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  if [[ -n $XVFB_PID ]]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  SUBJECT_PID=
+  XVFB_PID=
+  return 0
+}
+trap 'stop; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+# name|command|how its processes are found: "pid" (the one started) or
+# "wine" (every process of the prefix).
+subjects=()
+add() {
+  if [[ -x $2 ]]; then
+    subjects+=("$1|$2 ${3:-}|${4:-pid}")
+  else
+    echo "side-by-side: leaving out $1: no $2" >&2
+  fi
+}
+add "saver (Linux)" "$linux_build/vemu" /s
+if command -v wine >/dev/null && [[ -f $win_build/vemu.scr ]]; then
+  # The prefix once, with the same settings in the registry.
+  WINEPREFIX=$prefix bash tests/win32/prepare_prefix.sh
+  for kv in "Object Object $object" "Object Per $per" "Color Co $co"; do
+    read -r section key value <<<"$kv"
+    DISPLAY= WINEPREFIX=$prefix wine reg add "HKCU\\Software\\Kalodrin\\$section" /v "$key" /t REG_SZ /d "$value" \
+      /f >/dev/null 2>&1
+  done
+  WINEPREFIX=$prefix wineserver -w
+  subjects+=("vemu.scr (Wine)|env WINEPREFIX=$prefix wine $win_build/vemu.scr /s|wine")
+else
+  echo "side-by-side: leaving out vemu.scr: no Wine or no $win_build/vemu.scr" >&2
+fi
+add "idle client (floor)" "$linux_build/idle_client"
+add "qix" "$hacks/qix" -root
+add "helix" "$hacks/helix" -root
+
+# The processes measured for a subject.
+processes_of() {
+  if [[ $1 == wine ]]; then
+    grep -lzx "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
+  else
+    echo "$SUBJECT_PID"
+  fi
+}
+
+# one_round SIZE SUBJECT: prints "own% xvfb%".
+one_round() {
+  local name command how
+  IFS='|' read -r name command how <<<"$2"
+  start_xvfb "$1" "$work"
+  # shellcheck disable=SC2086
+  $command >"$work/subject.log" 2>&1 &
+  SUBJECT_PID=$!
+  sleep "$warm"
+  kill -0 "$SUBJECT_PID" 2>/dev/null || {
+    echo "side-by-side: $name ended during the warm-up: $(tail -n3 "$work/subject.log")" >&2
+    exit 1
+  }
+  local t0 t1 s0 s1 x0 x1
+  t0=$(uptime_ms)
+  # shellcheck disable=SC2046
+  s0=$(cpu_snapshot $(processes_of "$how"))
+  x0=$(cpu_snapshot "$XVFB_PID")
+  sleep "$seconds"
+  t1=$(uptime_ms)
+  # shellcheck disable=SC2046
+  s1=$(cpu_snapshot $(processes_of "$how"))
+  x1=$(cpu_snapshot "$XVFB_PID")
+  stop
+  echo "$(percent "$(cpu_ns_between "$s0" "$s1")" $((t1 - t0))) $(percent "$(cpu_ns_between "$x0" "$x1")" $((t1 - t0)))"
+}
+
+echo "settings $object/$per/$co, $rounds interleaved round(s) of ${seconds} s after ${warm} s warm-up,"
+echo "medians, percent of one core; $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
+for size in $sizes; do
+  declare -A own=() xvfb=() total=()
+  for round in $(seq "$rounds"); do
+    for s in "${subjects[@]}"; do
+      read -r a b <<<"$(one_round "$size" "$s")"
+      own[$s]+="$a "
+      xvfb[$s]+="$b "
+      total[$s]+="$(awk -v a="$a" -v b="$b" 'BEGIN { print a + b }') "
+    done
+    echo "  $size: round $round of $rounds done" >&2
+  done
+  echo
+  echo "size $size"
+  printf '%-22s %9s %9s %9s %9s\n' subject 'own %' 'Xvfb %' 'total %' ratio
+  first=
+  for s in "${subjects[@]}"; do
+    o=$(tr ' ' '\n' <<<"${own[$s]}" | grep . | median)
+    x=$(tr ' ' '\n' <<<"${xvfb[$s]}" | grep . | median)
+    t=$(tr ' ' '\n' <<<"${total[$s]}" | grep . | median)
+    [[ -z $first ]] && first=$t
+    printf '%-22s %9.2f %9.2f %9.2f %9s\n' "${s%%|*}" "$o" "$x" "$t" \
+      "$(awk -v t="$t" -v f="$first" 'BEGIN { if (f > 0) printf "%.2f", t / f; else print "-" }')"
+  done
+  unset own xvfb total
+done

@@ -1,0 +1,132 @@
+// The web page's start-up. The page script (page.js) owns the browser's side:
+// the canvas, the timer, input, full screen and the overlay; it creates one
+// Page and calls the functions below. Everything the desktop savers decide
+// (the settings and their store rules, the values given for one run, the
+// scene, the tick buckets, the changed rectangles, the dialog) is decided
+// here by the same core.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/start_saver.h"
+#include "app/web/page_bench.h"
+#include "scene/frame_loop.h"
+#include "scene/system_tick.h"
+#include "settings/overrides.h"
+#include "settings/web/form2.h"
+#include "settings/web/local_storage_store.h"
+#include "window/web/canvas_view.h"
+
+namespace {
+
+// The page script's hook for the end of the dialog (Set, Cancel, the close
+// box, a failed save): it hides the form.
+// clang-format off
+EM_JS(void, vemu_form_closed, (int status), { Module.vemuFormClosed(status); });
+// clang-format on
+
+// The saver's state in one page: made by vemu_page_new, owned by the script.
+struct Page {
+  vemu::LocalStorageStore store;
+  vemu::CanvasView view;
+  // The browser's monotonic clock (performance.now): milliseconds since the
+  // page was opened, in the saver's signed 32-bit tick.
+  vemu::SystemTickSource clock;
+  vemu::SettingOverrides given;
+  std::optional<vemu::SaverStart> saver;
+  std::optional<vemu::FramePacer> pacer;
+  double frames = 0;
+  vemu::Form2 form{store, [](int status) { vemu_form_closed(status); }};
+  std::string message;
+};
+
+void build_frame(Page& page) {
+  page.saver->frame(page.view.surface(), page.view.measures());
+  page.frames += 1;
+  page.view.present();
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE Page* vemu_page_new() {
+  return new Page;
+}
+
+// The canvas's size in device pixels.
+EMSCRIPTEN_KEEPALIVE void vemu_resize(Page* page, int width, int height) {
+  page->view.resize(width, height);
+}
+
+// A value given in the page's address for this load (?run&drops=120...):
+// the same words, limits and rules as the desktop options. A word that names
+// no setting is left alone; a refused value keeps the stored one. Returns
+// the reason for a refusal, or "".
+EMSCRIPTEN_KEEPALIVE const char* vemu_give(Page* page, const char* name, const char* value) {
+  page->message.clear();
+  const std::optional<vemu::Setting> setting = vemu::setting_named(name);
+  if (!setting) return "";
+  const vemu::OverrideValue got = vemu::parse_override(*setting, value);
+  if (got.value) {
+    page->given[*setting] = got.value;
+  } else {
+    page->message = std::string(name) + ": " + got.error + "; the stored value is used";
+  }
+  return page->message.c_str();
+}
+
+// Starts the saver: the settings are read afresh, the scene prepared from
+// its first frame on (the saver is never seeded, so every start shows the
+// same frames), and the first frame drawn and shown at once.
+EMSCRIPTEN_KEEPALIVE void vemu_start(Page* page) {
+  page->saver.emplace(page->store, page->given);
+  page->pacer.emplace(page->clock);
+  page->frames = 0;
+  page->view.mark_all_changed();
+  build_frame(*page);
+}
+
+// One turn of the frame loop, after the page has shown the last frame and
+// handled its events: builds and shows the next frame when its tick bucket
+// has begun and returns 0 (call again once the browser has had its turn),
+// or returns the milliseconds to sleep before asking again.
+EMSCRIPTEN_KEEPALIVE int vemu_turn(Page* page) {
+  if (!page->saver) return -1;
+  const int ms = page->pacer->ms_to_wait();
+  if (ms != 0) return ms;
+  build_frame(*page);
+  return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vemu_stop(Page* page) {
+  page->pacer.reset();
+  page->saver.reset();
+}
+
+// Frames built since the start: the k of vemu-render --frames k.
+EMSCRIPTEN_KEEPALIVE double vemu_frames(Page* page) {
+  return page->frames;
+}
+
+EMSCRIPTEN_KEEPALIVE void vemu_form_open(Page* page) {
+  page->form.show();
+}
+
+EMSCRIPTEN_KEEPALIVE void vemu_form_event(Page* page, int event, int setting) {
+  if (event < 0 || event > static_cast<int>(vemu::Form2::Event::close_box)) return;
+  if (setting < 0 || setting >= static_cast<int>(vemu::kSettings.size())) return;
+  page->form.handle(static_cast<vemu::Form2::Event>(event),
+                    vemu::kSettings[static_cast<std::size_t>(setting)]);
+}
+
+// The frame build's cost in milliseconds at a size and settings.
+EMSCRIPTEN_KEEPALIVE double vemu_bench(int width, int height, double drops, double fineness,
+                                       double brightness, int frames) {
+  return vemu::frame_build_ms(width, height, vemu::SceneParams{drops, fineness, brightness},
+                              frames);
+}
+
+}  // extern "C"

@@ -1,0 +1,178 @@
+// The browser's side of the page: canvas, timer, input, full screen, the
+// start overlay, the address's words and the benchmark. Every rule comes from
+// the WebAssembly core (vemu.js); this script only wires the browser to it.
+//
+// Address words: ?run starts at once without the overlay; drops=, fineness=
+// and brightness= give values for this load (the desktop options' rules; a
+// refused one is named on the page and in the console, and the stored value
+// is used); ?bench measures the frame build instead of running.
+"use strict";
+
+(async () => {
+  const query = new URLSearchParams(location.search);
+  const canvas = document.getElementById("vemu");
+  const overlay = document.getElementById("vemu-overlay");
+  const form = document.getElementById("vemu-form");
+  const settingsButton = document.getElementById("vemu-settings");
+  const notice = document.getElementById("vemu-notice");
+  const context = canvas.getContext("2d", { alpha: false });
+
+  const hooks = {
+    vemuContext: context,
+    vemuFormEvent: (event, setting) => vemu._vemu_form_event(page, event, setting),
+    // The dialog ended: Set, Cancel or the close box close the form; after a
+    // failed save it stays open with the reason shown.
+    vemuFormClosed: (status) => {
+      if (status !== 0) return;
+      form.hidden = true;
+      settingsButton.hidden = false;
+    },
+  };
+  const vemu = await createVemu(hooks);
+  const page = vemu._vemu_page_new();
+
+  let running = false;
+  let timer = 0;
+  let enteredFullscreen = false;
+  let armed = false;  // the pointer went down on the overlay, not on the saver
+
+  // A refused address word, on the page for a few seconds and in the console.
+  function say(message) {
+    console.error("vemu: " + message);
+    const line = document.createElement("div");
+    line.textContent = message;
+    notice.appendChild(line);
+    notice.hidden = false;
+    setTimeout(() => {
+      line.remove();
+      notice.hidden = !notice.firstChild;
+    }, 5000);
+  }
+
+  for (const [name, value] of query) {
+    const refusal = vemu.ccall("vemu_give", "string", ["number", "string", "string"],
+                               [page, name, value]);
+    if (refusal) say(refusal);
+  }
+
+  // The canvas in device pixels, the whole window.
+  function fitCanvas() {
+    const width = Math.max(1, Math.round(window.innerWidth * window.devicePixelRatio));
+    const height = Math.max(1, Math.round(window.innerHeight * window.devicePixelRatio));
+    if (canvas.width === width && canvas.height === height) return;
+    canvas.width = width;
+    canvas.height = height;
+    vemu._vemu_resize(page, width, height);
+  }
+  window.addEventListener("resize", fitCanvas);
+  fitCanvas();
+
+  // The frame loop's turns: the core says when the next frame is due and
+  // the page sleeps in a timer until then; after each frame the browser has
+  // its turn (shows the frame, delivers input) before the core is asked again.
+  let busyMs = 0;  // spent in the core's turns: frames built and copied
+  function turn() {
+    timer = 0;
+    if (!running || document.hidden) return;
+    const began = performance.now();
+    const ms = vemu._vemu_turn(page);
+    busyMs += performance.now() - began;
+    timer = setTimeout(turn, ms);
+  }
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden) {
+      clearTimeout(timer);
+      timer = 0;
+    } else if (running && !timer) {
+      timer = setTimeout(turn, 0);
+    }
+  });
+
+  function start(fullscreen) {
+    if (running) return;
+    overlay.hidden = true;
+    running = true;
+    enteredFullscreen = false;
+    if (fullscreen && document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().then(
+          () => { enteredFullscreen = running; }, () => {});
+    }
+    fitCanvas();
+    vemu._vemu_start(page);
+    timer = setTimeout(turn, 0);
+  }
+
+  function showOverlay() {
+    overlay.hidden = false;
+    form.hidden = false;
+    settingsButton.hidden = true;
+    vemu._vemu_form_open(page);
+  }
+
+  function end() {
+    if (!running) return;
+    running = false;
+    clearTimeout(timer);
+    timer = 0;
+    vemu._vemu_stop(page);
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    showOverlay();
+  }
+
+  // A key or a mouse button ends the run; moving the mouse does not.
+  document.addEventListener("keydown", (e) => {
+    if (!running) return;
+    e.preventDefault();
+    end();
+  });
+  document.addEventListener("mousedown", () => { if (running) end(); });
+  // Leaving full screen (the browser keeps Escape for that) ends it too.
+  document.addEventListener("fullscreenchange", () => {
+    if (running && enteredFullscreen && !document.fullscreenElement) end();
+  });
+
+  overlay.addEventListener("mousedown", (e) => {
+    armed = !form.contains(e.target) && e.target !== settingsButton;
+  });
+  overlay.addEventListener("click", () => {
+    if (armed) start(true);
+    armed = false;
+  });
+  settingsButton.addEventListener("click", () => {
+    form.hidden = false;
+    settingsButton.hidden = true;
+    vemu._vemu_form_open(page);
+  });
+
+  async function bench() {
+    const out = document.getElementById("vemu-bench");
+    out.hidden = false;
+    const results = [];
+    for (const [width, height] of [[1920, 1080], [3840, 2160]]) {
+      // Let the page paint what is there so far.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const ms = vemu._vemu_bench(width, height, 200, 40, 255, 200);
+      results.push({ width, height, drops: 200, fineness: 40, brightness: 255, ms });
+      const line = `frame build ${width}x${height} 200/40/255: ${ms.toFixed(3)} ms`;
+      out.textContent += line + "\n";
+      console.log("vemu: " + line);
+    }
+    window.vemuBench = results;
+  }
+
+  // What the tests read back.
+  window.vemuPage = {
+    frames: () => vemu._vemu_frames(page),
+    busyMs: () => busyMs,
+    running: () => running,
+  };
+
+  if (query.has("bench")) {
+    await bench();
+  } else if (query.has("run")) {
+    start(false);
+  } else {
+    showOverlay();
+  }
+  window.vemuPage.ready = true;
+})();

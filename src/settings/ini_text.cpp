@@ -1,0 +1,640 @@
+// Reading and changing INI text in place. The reading follows the INI format
+// of Qt's settings class, which earlier versions of the program wrote its
+// file with, so that everything such a file holds reads as it did.
+
+#include "settings/ini_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace vemu {
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool is_line_end(char c) {
+  return c == '\n' || c == '\r';
+}
+// The characters that can end a line or change how it reads.
+bool is_special(char c) {
+  return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\';
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+int oct_digit(char c) {
+  return c >= '0' && c <= '7' ? c - '0' : -1;
+}
+
+// A character given by an escape, which names a 16-bit code unit.
+void append_utf8(std::string& out, std::uint32_t code) {
+  code &= 0xffff;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xc0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else {
+    out += static_cast<char>(0xe0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  }
+}
+
+// One logical line: blanks and empty lines before it skipped, comments
+// skipped, running on over line ends inside quotes and after a backslash,
+// ending at a line end or at a ';' outside quotes.
+struct Line {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t equals = npos;  // the first '=' outside quotes
+};
+
+bool read_line(std::string_view data, std::size_t& pos, Line& line) {
+  const std::size_t n = data.size();
+  bool in_quotes = false;
+  line.equals = npos;
+  std::size_t start = pos;
+  while (start < n && is_space(data[start])) ++start;
+  std::size_t i = start;
+  while (i < n) {
+    const char ch = data[i++];
+    if (!is_special(ch)) continue;
+    if (ch == '=') {
+      if (!in_quotes && line.equals == npos) line.equals = i - 1;
+    } else if (is_line_end(ch)) {
+      if (i == start + 1) {
+        ++start;
+      } else if (!in_quotes) {
+        --i;
+        break;
+      }
+    } else if (ch == '\\') {
+      if (i < n) {
+        const char next = data[i++];
+        if (i < n && ((next == '\n' && data[i] == '\r') || (next == '\r' && data[i] == '\n'))) ++i;
+      }
+    } else if (ch == '"') {
+      in_quotes = !in_quotes;
+    } else if (i == start + 1) {  // ';' opening the line: a comment line
+      while (i < n && !is_line_end(data[i])) ++i;
+      while (i < n && is_space(data[i])) ++i;
+      start = i;
+    } else if (!in_quotes) {  // ';' after something: the rest is a comment
+      --i;
+      break;
+    }
+  }
+  pos = i;
+  line.start = start;
+  line.end = i;
+  return i > start;
+}
+
+// Just past the end of the physical line that `at` lies on, a comment after
+// it included.
+std::size_t past_line_end(std::string_view data, std::size_t at) {
+  while (at < data.size() && !is_line_end(data[at])) ++at;
+  if (at < data.size()) {
+    if (data[at] == '\r' && at + 1 < data.size() && data[at + 1] == '\n') ++at;
+    ++at;
+  }
+  return at;
+}
+
+// A key or a section name as written: `\` stands for `/`, %XX and %UXXXX
+// for the character with that hexadecimal code.
+std::string unescape_key(std::string_view key) {
+  std::string out;
+  for (std::size_t i = 0; i < key.size();) {
+    const char ch = key[i];
+    if (ch == '\\') {
+      out += '/';
+      ++i;
+      continue;
+    }
+    if (ch != '%' || i + 1 == key.size()) {
+      out += ch;
+      ++i;
+      continue;
+    }
+    std::size_t first = i + 1;
+    std::size_t digits = 2;
+    if (key[first] == 'U') {
+      ++first;
+      digits = 4;
+    }
+    std::uint32_t code = 0;
+    bool ok = first + digits <= key.size();
+    for (std::size_t d = 0; ok && d < digits; ++d) {
+      const int h = hex_digit(key[first + d]);
+      ok = h >= 0;
+      code = code * 16 + static_cast<std::uint32_t>(h);
+    }
+    if (!ok) {
+      out += '%';
+      ++i;
+      continue;
+    }
+    append_utf8(out, code);
+    i = first + digits;
+  }
+  return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// The name a header line gives its section, as the prefix of its keys.
+std::string section_name(std::string_view line) {
+  std::size_t close = line.find(']');
+  if (close == npos) close = line.size();
+  const std::string_view name = trimmed(line.substr(1, close - 1));
+  if (equals_ignoring_case(name, "general")) return {};
+  if (equals_ignoring_case(name, "%general")) return std::string(name.substr(1)) + "/";
+  return unescape_key(name) + "/";
+}
+
+// The text of a value as written: blanks around it dropped, quotes and C
+// escapes resolved; an unquoted comma splits it into a list.
+struct RawValue {
+  std::string text;
+  std::vector<std::string> list;
+  bool is_list = false;
+};
+
+void chop_blanks(std::string& s, std::size_t limit) {
+  while (s.size() > limit && is_blank(s.back())) s.pop_back();
+}
+
+RawValue unescape_value(std::string_view s) {
+  RawValue v;
+  std::string& text = v.text;
+  bool in_quotes = false;
+  bool quoted = false;   // the current item had quotes somewhere
+  std::size_t keep = 0;  // blanks up to here came from escapes or quotes
+  std::size_t i = 0;
+  const auto skip_blanks = [&] {
+    while (i < s.size() && is_blank(s[i])) ++i;
+    keep = text.size();
+  };
+  // An escape reaching the end of the text ends it at once, unchopped.
+  bool cut = false;
+
+  skip_blanks();
+  while (i < s.size() && !cut) {
+    const char ch = s[i];
+    if (ch == '\\') {
+      if (++i >= s.size()) {
+        cut = true;
+        break;
+      }
+      const char e = s[i++];
+      static constexpr std::string_view kCodes = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?''\\\\";
+      bool simple = false;
+      for (std::size_t c = 0; c < kCodes.size(); c += 2) {
+        if (kCodes[c] == e) {
+          text += kCodes[c + 1];
+          simple = true;
+          break;
+        }
+      }
+      if (!simple) {
+        const bool hex = e == 'x';
+        const int base = hex ? 16 : 8;
+        std::uint32_t code = 0;
+        bool numeric = false;
+        if (hex) {
+          if (i >= s.size()) {
+            cut = true;
+            break;
+          }
+          numeric = hex_digit(s[i]) >= 0;
+        } else if (oct_digit(e) >= 0) {
+          numeric = true;
+          code = static_cast<std::uint32_t>(oct_digit(e));
+        } else if (is_line_end(e)) {
+          // A line continued: the line end, in either order of CR and LF,
+          // is dropped.
+          if (i < s.size() && is_line_end(s[i]) && s[i] != e) ++i;
+        }
+        if (numeric) {
+          for (;;) {
+            if (i >= s.size()) {
+              append_utf8(text, code);
+              cut = true;
+              break;
+            }
+            const int d = hex ? hex_digit(s[i]) : oct_digit(s[i]);
+            if (d < 0) break;
+            code = code * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+            ++i;
+          }
+          if (cut) break;
+          append_utf8(text, code);
+        }
+        // Any other escaped character is dropped with its backslash.
+      }
+      keep = text.size();
+    } else if (ch == '"') {
+      ++i;
+      quoted = true;
+      in_quotes = !in_quotes;
+      if (!in_quotes) skip_blanks();
+    } else if (ch == ',' && !in_quotes) {
+      if (!quoted) chop_blanks(text, keep);
+      v.is_list = true;
+      v.list.push_back(std::exchange(text, {}));
+      quoted = false;
+      ++i;
+      skip_blanks();
+    } else {
+      std::size_t j = i + 1;
+      while (j < s.size() && s[j] != '\\' && s[j] != '"' && s[j] != ',') ++j;
+      text.append(s.substr(i, j - i));
+      i = j;
+    }
+  }
+  if (!cut && !quoted) chop_blanks(text, keep);
+  if (v.is_list) v.list.push_back(std::move(text));
+  return v;
+}
+
+// Code points of UTF-8 text as bytes, '?' where a character is beyond one
+// byte or the bytes are no UTF-8.
+std::string to_latin1(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    std::size_t len = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc0 ? 2 : 1;
+    std::uint32_t code = len == 2 ? b & 0x1fu : len == 3 ? b & 0x0fu : b & 0x07u;
+    bool ok = len > 1 && i + len <= s.size();
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      ok = (c & 0xc0) == 0x80;
+      code = (code << 6) | (c & 0x3fu);
+    }
+    if (!ok) len = 1;
+    out += ok && code <= 0xff ? static_cast<char>(code) : '?';
+    i += len;
+  }
+  return out;
+}
+
+// A serialised value of the forms @Variant(..) holds: a 32-bit type number,
+// then the value, big-endian. Numbers, truth values and texts give their
+// text; everything else, or a stream too short for its type, gives none.
+class Stream {
+ public:
+  explicit Stream(std::string_view bytes) : m_bytes(bytes) {}
+  bool read(std::size_t n, std::uint64_t& v) {
+    v = 0;
+    if (m_bytes.size() < n) {
+      m_bytes = {};
+      return false;
+    }
+    for (std::size_t k = 0; k < n; ++k) v = (v << 8) | static_cast<unsigned char>(m_bytes[k]);
+    m_bytes.remove_prefix(n);
+    return true;
+  }
+  std::string_view take(std::size_t n) {
+    const std::string_view out = m_bytes.substr(0, n);
+    m_bytes.remove_prefix(out.size());
+    return out;
+  }
+  std::size_t left() const { return m_bytes.size(); }
+
+ private:
+  std::string_view m_bytes;
+};
+
+template <typename T>
+std::string number_text(T v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+template <typename T>
+std::string float_text(T v) {
+  if (v != v) return "nan";
+  if (v == std::numeric_limits<T>::infinity()) return "inf";
+  if (v == -std::numeric_limits<T>::infinity()) return "-inf";
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general);
+  return std::string(buf, r.ptr);
+}
+
+std::string variant_text(std::string_view bytes) {
+  Stream in(bytes);
+  std::uint64_t type = 0, v = 0;
+  if (!in.read(4, type)) return {};
+  // A short value reads as zero.
+  const auto fixed = [&](std::size_t n) {
+    in.read(n, v);
+    return v;
+  };
+  switch (type) {
+    case 1:  // truth value
+      return fixed(1) != 0 ? "true" : "false";
+    case 2:  // 32-bit numbers
+      return number_text(static_cast<std::int32_t>(fixed(4)));
+    case 3:
+      return number_text(static_cast<std::uint32_t>(fixed(4)));
+    case 4:  // 64-bit numbers
+    case 32:
+      return number_text(static_cast<std::int64_t>(fixed(8)));
+    case 5:
+    case 35:
+      return number_text(fixed(8));
+    case 33:  // 16-bit numbers
+      return number_text(static_cast<std::int16_t>(fixed(2)));
+    case 36:
+      return number_text(static_cast<std::uint16_t>(fixed(2)));
+    case 6: {  // double
+      double d = 0;
+      const std::uint64_t bits = fixed(8);
+      std::memcpy(&d, &bits, sizeof d);
+      return float_text(d);
+    }
+    case 38: {  // float
+      float f = 0;
+      const auto bits = static_cast<std::uint32_t>(fixed(4));
+      std::memcpy(&f, &bits, sizeof f);
+      return float_text(f);
+    }
+    case 34:  // characters
+    case 37:
+    case 40: {
+      std::string out;
+      append_utf8(out, static_cast<std::uint8_t>(fixed(1)));
+      return out;
+    }
+    case 10: {  // text, UTF-16
+      std::uint64_t size = 0;
+      if (!in.read(4, size) || size == 0xffffffff || size % 2 != 0 || size > in.left()) return {};
+      std::string out;
+      for (std::uint64_t k = 0; k < size; k += 2) {
+        std::uint64_t unit = 0;
+        in.read(2, unit);
+        append_utf8(out, static_cast<std::uint32_t>(unit));
+      }
+      return out;
+    }
+    case 12: {  // bytes
+      std::uint64_t size = 0;
+      if (!in.read(4, size) || size == 0xffffffff || size > in.left()) return {};
+      return std::string(in.take(size));
+    }
+    default:
+      return {};
+  }
+}
+
+// How many arguments @Rect(..) and its kind hold: each blank and each
+// closing parenthesis ends one.
+std::size_t argument_count(std::string_view s) {
+  const auto args = s.substr(s.find('('));
+  return static_cast<std::size_t>(std::count(args.begin(), args.end(), ' ') +
+                                  std::count(args.begin(), args.end(), ')'));
+}
+
+bool starts_with(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
+
+// The text of one value, as @-forms read.
+std::string value_text(std::string s) {
+  if (s.empty() || s[0] != '@') return s;
+  if (s.back() == ')') {
+    const std::string_view v = s;
+    const auto inner = [&](std::size_t prefix) { return v.substr(prefix, v.size() - prefix - 1); };
+    if (starts_with(v, "@ByteArray(")) return to_latin1(inner(11));
+    if (starts_with(v, "@String(")) return std::string(inner(8));
+    if (starts_with(v, "@Variant(")) return variant_text(to_latin1(inner(9)));
+    // Dates, rectangles, sizes and points are no text of ours.
+    if (starts_with(v, "@DateTime(") || s == "@Invalid()") return {};
+    if ((starts_with(v, "@Rect(") && argument_count(v) == 4) ||
+        ((starts_with(v, "@Size(") || starts_with(v, "@Point(")) && argument_count(v) == 2)) {
+      return {};
+    }
+  }
+  if (starts_with(s, "@@")) s.erase(0, 1);
+  return s;
+}
+
+std::string list_text(std::vector<std::string> items) {
+  std::string out;
+  for (std::string& item : items) {
+    if (!item.empty() && item[0] == '@') {
+      // A list with other values than texts has no text.
+      if (item.size() < 2 || item[1] != '@') return {};
+      item.erase(0, 1);
+    }
+  }
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k > 0) out += ',';
+    out += items[k];
+  }
+  return out;
+}
+
+}  // namespace
+
+IniText::IniText(std::string bytes) : m_bytes(std::move(bytes)) {
+  parse();
+}
+
+void IniText::parse() {
+  m_sections.clear();
+  m_entries.clear();
+  const std::string_view data = m_bytes;
+  std::size_t pos = starts_with(data, kByteOrderMark) ? kByteOrderMark.size() : 0;
+  std::size_t current = npos;
+  std::string prefix;
+  Line line;
+  while (read_line(data, pos, line)) {
+    if (data[line.start] == '[') {
+      prefix = section_name(data.substr(line.start, line.end - line.start));
+      const std::size_t end = past_line_end(data, line.end);
+      m_sections.push_back({prefix, end});
+      current = m_sections.size() - 1;
+      continue;
+    }
+    if (line.equals == npos) continue;  // neither a key nor a section
+    std::size_t key_end = line.equals;
+    while (key_end > line.start && is_blank(data[key_end - 1])) --key_end;
+    std::size_t begin = line.start;
+    while (begin > 0 && is_blank(data[begin - 1])) --begin;
+    const std::size_t end = past_line_end(data, line.end);
+    m_entries.push_back({prefix, unescape_key(data.substr(line.start, key_end - line.start)), begin,
+                         line.equals + 1, line.end, end});
+    if (current != npos) m_sections[current].last_end = end;
+  }
+}
+
+// A key counts only in a section of its own name: a line "Object/Per=" at
+// the top level is not read as Per of [Object].
+bool IniText::matches(const Entry& e, std::string_view section, std::string_view key) {
+  if (e.key != key) return false;
+  if (section.empty()) return e.section_name.empty();
+  return e.section_name.size() == section.size() + 1 && e.section_name.starts_with(section) &&
+         e.section_name.back() == '/';
+}
+
+const IniText::Entry* IniText::find(std::string_view section, std::string_view key) const {
+  for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+    if (matches(*it, section, key)) return &*it;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> IniText::value(std::string_view section, std::string_view key) const {
+  const Entry* e = find(section, key);
+  if (e == nullptr) return std::nullopt;
+  RawValue raw = unescape_value(
+      std::string_view(m_bytes).substr(e->value_begin, e->value_end - e->value_begin));
+  return raw.is_list ? list_text(std::move(raw.list)) : value_text(std::move(raw.text));
+}
+
+std::string IniText::line_end_style() const {
+  const std::size_t lf = m_bytes.find('\n');
+  return lf != npos && lf > 0 && m_bytes[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+bool IniText::set(std::string_view section, std::string_view key, std::string_view text) {
+  const std::string written = ini_value_text(text);
+  const std::string eol = line_end_style();
+
+  struct Edit {
+    std::size_t begin, end;
+    std::string bytes;
+  };
+  std::vector<Edit> edits;
+  const Entry* counting = find(section, key);
+  if (counting != nullptr) {
+    for (const Entry& e : m_entries) {
+      if (&e != counting && matches(e, section, key))
+        edits.push_back({e.line_begin, e.line_end, {}});
+    }
+    // Spaced as the user spaced it: "Key = value" stays so, and so does a
+    // blank before a comment.
+    const std::size_t begin = counting->value_begin;
+    const std::size_t end = counting->value_end;
+    const bool spaced = begin - 1 > counting->line_begin && is_blank(m_bytes[begin - 2]);
+    const bool comment = end < m_bytes.size() && m_bytes[end] == ';';
+    const bool blank_before_comment = comment && end > begin && is_blank(m_bytes[end - 1]);
+    edits.push_back(
+        {begin, end, (spaced ? " " : "") + written + (blank_before_comment ? " " : "")});
+  } else {
+    const std::string line = std::string(key) + "=" + written;
+    const std::string name = std::string(section) + "/";
+    const auto last = std::find_if(m_sections.rbegin(), m_sections.rend(),
+                                   [&](const Section& s) { return s.name == name; });
+    if (last != m_sections.rend()) {
+      const std::size_t at = last->last_end;
+      const bool ends_line = at > 0 && is_line_end(m_bytes[at - 1]);
+      edits.push_back({at, at, ends_line ? line + eol : eol + line + eol});
+    } else {
+      std::string add;
+      if (!m_bytes.empty() && !is_line_end(m_bytes.back())) add += eol;
+      // A blank line between sections, as a file written afresh has.
+      const std::string tail =
+          m_bytes.substr(m_bytes.size() - std::min<std::size_t>(m_bytes.size(), 4)) + add;
+      if (!m_bytes.empty() && !tail.ends_with(eol + eol)) add += eol;
+      add.append("[").append(section).append("]").append(eol).append(line).append(eol);
+      edits.push_back({m_bytes.size(), m_bytes.size(), add});
+    }
+  }
+  std::sort(edits.begin(), edits.end(),
+            [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+  std::string before = m_bytes;
+  for (const Edit& e : edits) m_bytes.replace(e.begin, e.end - e.begin, e.bytes);
+  parse();
+  if (value(section, key) == text) return true;
+  m_bytes = std::move(before);
+  parse();
+  return false;
+}
+
+std::string ini_value_text(std::string_view text) {
+  const auto plain_char = [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && c != '\\' && c != '"' &&
+           c != ',' && c != ';';
+  };
+  const bool plain =
+      std::all_of(text.begin(), text.end(), plain_char) &&
+      (text.empty() || (!is_blank(text.front()) && !is_blank(text.back()) && text.front() != '@'));
+  if (plain) return std::string(text);
+
+  std::string out = "\"";
+  // A leading @ would name a value form; doubled it stands for itself.
+  if (!text.empty() && text.front() == '@') out += '@';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\x";
+          if (c >= 0x10) out += kHex[(c >> 4) & 0xf];
+          out += kHex[c & 0xf];
+          // A hexadecimal digit next would continue the escape: the quote is
+          // closed and opened again between them.
+          if (i + 1 < text.size() && hex_digit(text[i + 1]) >= 0) out += "\"\"";
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace vemu

@@ -1,0 +1,222 @@
+// Reading and replacing whole files with the system calls, the path taken
+// as the bytes it is.
+
+#include "settings/qt/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace vemu {
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int get() const { return m_fd; }
+  void reset(int fd) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
+  // Closes now, so that an error that shows only at close is seen.
+  bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+ private:
+  int m_fd;
+};
+
+// Every byte, continuing after short writes: a short write is how a full
+// disk or a file size limit first shows itself.
+std::string write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return "nothing could be written";
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the unnamed file fd a fresh name next to path; returns the name, or
+// an empty text with errno set.
+std::string name_unnamed_file(int fd, const std::string& path) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name =
+        path + ".new." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    // Through /proc, which needs no privilege that linking by descriptor
+    // (AT_EMPTY_PATH) would.
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return name;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string last_error() {
+  return std::strerror(errno);
+}
+
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+WholeFile read_whole_file(const std::string& path, std::size_t max_bytes) {
+  WholeFile out;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return out;
+    out.state = WholeFile::State::unusable;
+    out.reason = "it cannot be opened (" + last_error() + ")";
+    return out;
+  }
+  out.state = WholeFile::State::unusable;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    out.reason = "it cannot be examined (" + last_error() + ")";
+    return out;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    out.reason = "it is a folder, not a file";
+    return out;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    out.reason = "it is not a regular file";
+    return out;
+  }
+  const std::string too_large = "it is larger than " + size_text(max_bytes);
+  if (static_cast<std::size_t>(st.st_size) > max_bytes) {
+    out.reason = too_large;
+    return out;
+  }
+  // One byte more than allowed is asked for, so that a file that grew since
+  // fstat is noticed.
+  std::string bytes(max_bytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.reason = "reading it failed (" + last_error() + ")";
+      return out;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > max_bytes) {
+    out.reason = too_large;
+    return out;
+  }
+  bytes.resize(got);
+  out.state = WholeFile::State::read;
+  out.bytes = std::move(bytes);
+  out.mode = st.st_mode & 07777;
+  return out;
+}
+
+std::string write_into(const std::string& path, std::string_view bytes) {
+  // Not blocking on a FIFO that no one reads; writing then waits for the
+  // reader as a pipe does.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return "it cannot be opened (" + last_error() + ")";
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
+  std::string why = write_all(fd.get(), bytes);
+  if (!fd.close() && why.empty()) why = last_error();
+  return why.empty() ? why : "writing it failed (" + why + ")";
+}
+
+std::string replacement_target(const std::string& path, std::string& why) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  if (!real) {
+    why = errno == ENOENT ? "it is a link to nothing"
+                          : "its link cannot be followed (" + last_error() + ")";
+    return {};
+  }
+  return real.get();
+}
+
+// The bytes in the open file fd, with the mode, on the disk.
+std::string fill(int fd, std::string_view bytes, mode_t mode) {
+  std::string why = write_all(fd, bytes);
+  if (why.empty() && ::fchmod(fd, mode) != 0) why = last_error();
+  // The data reaches the disk before the name does: after a crash the name
+  // holds the old file or the new one, never an empty one.
+  if (why.empty() && ::fsync(fd) != 0) why = last_error();
+  return why;
+}
+
+std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode) {
+  // Where the file system allows it the new file has no name while it is
+  // written, so that a process killed half-way (a file size limit, SIGKILL)
+  // leaves nothing behind; it is named just before the rename. Elsewhere,
+  // or without /proc to name it through, it is a named file from the start,
+  // removed again on any failure.
+  const std::string folder = folder_of(path);
+  std::string temp;
+  Fd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  std::string why;
+  if (fd.get() >= 0) {
+    why = fill(fd.get(), bytes, mode);
+    if (why.empty()) temp = name_unnamed_file(fd.get(), path);
+    if (why.empty() && temp.empty()) fd.reset(-1);
+  }
+  if (fd.get() < 0) {
+    temp = path + ".new.XXXXXX";
+    fd.reset(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) return "no new file can be made next to it (" + last_error() + ")";
+    why = fill(fd.get(), bytes, mode);
+  }
+  if (!fd.close() && why.empty()) why = last_error();
+  if (why.empty() && ::rename(temp.c_str(), path.c_str()) != 0) {
+    why = "the new file cannot take its place (" + last_error() + ")";
+  } else if (!why.empty()) {
+    why = "writing it failed (" + why + ")";
+  }
+  if (!why.empty()) {
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return why;
+  }
+  // Makes the rename durable. Failing here changes nothing already done, so
+  // it goes unreported.
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return {};
+}
+
+}  // namespace vemu

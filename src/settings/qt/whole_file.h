@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vemu {
+
+// A file read whole, or why it was not.
+struct WholeFile {
+  enum class State {
+    absent,    // nothing at the path (a link to nothing included)
+    read,      // a regular file, all of it in bytes
+    unusable,  // something else, too large or not readable: see reason
+  };
+  State state = State::absent;
+  std::string bytes;
+  std::string reason;
+  mode_t mode = 0;  // of the file read
+};
+
+// Reads the regular file at path, following links, of at most max_bytes.
+// Never waits: a FIFO, a device or a socket at the path, or behind a link, is
+// opened without blocking and left unread, and never becomes the process's
+// terminal.
+WholeFile read_whole_file(const std::string& path, std::size_t max_bytes);
+
+// Puts bytes at path with the given mode so that a reader sees either the
+// old file whole or the new one whole: writes a new file next to it, makes it
+// durable and renames it over the old one. Returns an empty text, or why it
+// could not; the old file is then untouched and no new file is left behind.
+std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode);
+
+// Writes bytes into what lies at path when that is no regular file (a
+// device, a FIFO a reader has open: /dev/stdout in a pipe), without creating
+// anything. Returns an empty text, or why it could not.
+std::string write_into(const std::string& path, std::string_view bytes);
+
+// The path a replacement goes to: path itself, or where the symbolic link at
+// path leads, so that a file linked into place stays where it is kept.
+// Empty, with why set, when the link cannot be followed.
+std::string replacement_target(const std::string& path, std::string& why);
+
+// The file mode a new file gets under the process's umask.
+mode_t new_file_mode();
+
+// A size for a message: "1 MiB", or a number of bytes.
+std::string size_text(std::size_t bytes);
+
+// Why the last system call failed.
+std::string last_error();
+
+}  // namespace vemu

@@ -1,0 +1,222 @@
+#include "settings/web/form2.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "settings/dialog_rules.h"
+
+namespace {
+
+// Twips are 1/1440 inch; CSS pixels are 1/96.
+constexpr double kCssDotsPerInch = 96;
+
+// Creates the form's frame once: a box of the client area's size under a
+// caption bar with the close box, inside the element #vemu-form.
+// clang-format off
+EM_JS(bool, vemu_form_begin, (const char* caption, int width, int height), {
+  const host = document.getElementById("vemu-form");
+  if (host.dataset.built) return false;
+  host.dataset.built = "1";
+  const bar = document.createElement("div");
+  bar.className = "vemu-caption";
+  bar.textContent = UTF8ToString(caption);
+  const close = document.createElement("button");
+  close.id = "vemu-close";
+  close.className = "vemu-close";
+  close.type = "button";
+  close.textContent = "\u00d7";
+  close.addEventListener("click", () => Module.vemuFormEvent(5, 0));
+  bar.appendChild(close);
+  const client = document.createElement("div");
+  client.id = "vemu-client";
+  client.className = "vemu-client";
+  client.style.width = width + "px";
+  client.style.height = height + "px";
+  const status = document.createElement("div");
+  status.id = "vemu-form-status";
+  status.className = "vemu-form-status";
+  host.append(bar, client, status);
+  return true;
+});
+
+// One control of the dialog table, placed in pixels. kind: 0 label, 1 scroll
+// bar, 2 text box, 3 button (ControlKind's order).
+EM_JS(void, vemu_form_control,
+      (int kind, const char* name, int left, int top, int width, int height, const char* caption,
+       int setting, int lower, int upper, int large_change, bool align_right, int button), {
+  const el = document.createElement(["div", "input", "input", "button"][kind]);
+  el.id = "vemu-" + UTF8ToString(name);
+  el.className = "vemu-" + ["label", "scroll", "text", "button"][kind];
+  Object.assign(el.style, {left: left + "px", top: top + "px", width: width + "px",
+                           height: height + "px"});
+  if (kind == 0 || kind == 3) el.textContent = UTF8ToString(caption);
+  if (kind == 1) {
+    Object.assign(el, {type: "range", min: lower, max: upper, step: 1});
+    // The thumb's release, an arrow key or a click on the track.
+    el.addEventListener("change", () => Module.vemuFormEvent(0, setting));
+    // Page Up and Page Down step as a click on the track does.
+    el.addEventListener("keydown", (e) => {
+      const step = e.key == "PageUp" ? large_change : e.key == "PageDown" ? -large_change : 0;
+      if (!step) return;
+      e.preventDefault();
+      el.value = Math.min(upper, Math.max(lower, Number(el.value) + step));
+      Module.vemuFormEvent(0, setting);
+    });
+  }
+  if (kind == 2) {
+    el.type = "text";
+    el.style.textAlign = align_right ? "right" : "left";
+    el.addEventListener("input", () => Module.vemuFormEvent(1, setting));
+  }
+  if (kind == 3) {
+    el.type = "button";
+    el.addEventListener("click", () => Module.vemuFormEvent(button, 0));
+  }
+  document.getElementById("vemu-client").appendChild(el);
+});
+
+EM_JS(void, vemu_form_status, (const char* text), {
+  const status = document.getElementById("vemu-form-status");
+  if (status) status.textContent = UTF8ToString(text);
+});
+
+EM_JS(int, vemu_range_value, (const char* name),
+      { return Number(document.getElementById("vemu-" + UTF8ToString(name)).value); });
+
+EM_JS(void, vemu_set_range_value, (const char* name, int value),
+      { document.getElementById("vemu-" + UTF8ToString(name)).value = value; });
+
+EM_JS(char*, vemu_input_text, (const char* name), {
+  const text = document.getElementById("vemu-" + UTF8ToString(name)).value;
+  const bytes = lengthBytesUTF8(text) + 1;
+  const out = _malloc(bytes);
+  stringToUTF8(text, out, bytes);
+  return out;
+});
+
+EM_JS(void, vemu_set_input_text, (const char* name, const char* text),
+      { document.getElementById("vemu-" + UTF8ToString(name)).value = UTF8ToString(text); });
+
+// The decimal separator of the browser's language.
+EM_JS(char*, vemu_locale_decimal_point, (), {
+  let point = ".";
+  try {
+    const part = new Intl.NumberFormat().formatToParts(1.5).find((p) => p.type == "decimal");
+    if (part) point = part.value;
+  } catch (e) {
+  }
+  const bytes = lengthBytesUTF8(point) + 1;
+  const out = _malloc(bytes);
+  stringToUTF8(point, out, bytes);
+  return out;
+});
+// clang-format on
+
+std::string take_text(char* text) {
+  const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+  return owned ? std::string(owned.get()) : std::string();
+}
+
+// The element names of a setting's row, from the dialog table.
+std::string control_name(vemu::ControlKind kind, vemu::Setting s) {
+  for (const vemu::DialogControl& c : vemu::kDialogControls) {
+    if (c.kind == kind && c.setting == s) return std::string(c.name);
+  }
+  return {};
+}
+
+// Which page event a button of the table raises.
+int button_event(std::string_view name) {
+  using vemu::Form2;
+  if (name == "Command1") return static_cast<int>(Form2::Event::set);
+  if (name == "Command2") return static_cast<int>(Form2::Event::cancel);
+  return static_cast<int>(Form2::Event::restore);
+}
+
+}  // namespace
+
+namespace vemu {
+
+Form2::Form2(SettingsStore& store, EndProgram closed)
+    : m_closed(std::move(closed)), m_dialog(store, *this, m_closed) {}
+
+void Form2::show() {
+  auto px = [](int twips) { return twips_to_pixels(twips, kCssDotsPerInch); };
+  if (vemu_form_begin(std::string(kDialogCaption).c_str(), px(kDialogClientWidth),
+                      px(kDialogClientHeight))) {
+    for (const DialogControl& c : kDialogControls) {
+      const SettingRule& rule = rule_of(c.setting);
+      vemu_form_control(static_cast<int>(c.kind), std::string(c.name).c_str(), px(c.rect.left),
+                        px(c.rect.top), px(c.rect.width), px(c.rect.height),
+                        std::string(c.caption).c_str(), static_cast<int>(index_of(c.setting)),
+                        rule.lower, rule.upper, c.large_change, c.align == TextAlign::right,
+                        button_event(c.name));
+    }
+  }
+  // Every opening is a fresh Form2: the table's first values until the load
+  // moves them (the load reports only the scroll bars whose value really
+  // changes, so a text left from an earlier opening would otherwise stay).
+  for (Setting s : kSettings) {
+    vemu_set_range_value(control_name(ControlKind::scroll_bar, s).c_str(), rule_of(s).fallback);
+    vemu_set_input_text(control_name(ControlKind::text_box, s).c_str(),
+                        std::to_string(rule_of(s).fallback).c_str());
+  }
+  vemu_form_status("");
+  m_dialog.load();
+}
+
+void Form2::handle(Event event, Setting setting) {
+  switch (event) {
+    case Event::scroll_changed:
+      m_dialog.scroll_changed(setting);
+      break;
+    case Event::text_changed:
+      m_dialog.text_changed(setting);
+      break;
+    case Event::set:
+      m_dialog.set_clicked();
+      break;
+    case Event::cancel:
+      m_dialog.cancel_clicked();
+      break;
+    case Event::restore:
+      m_dialog.restore_clicked();
+      break;
+    case Event::close_box:
+      // The window closes once the loaded values are stored.
+      if (m_dialog.close_box()) m_closed(0);
+      break;
+  }
+}
+
+int Form2::scroll_value(Setting s) const {
+  return vemu_range_value(control_name(ControlKind::scroll_bar, s).c_str());
+}
+
+void Form2::set_scroll_value(Setting s, int value) {
+  if (scroll_value(s) == value) return;
+  vemu_set_range_value(control_name(ControlKind::scroll_bar, s).c_str(), value);
+  m_dialog.scroll_changed(s);
+}
+
+std::string Form2::text(Setting s) const {
+  return take_text(vemu_input_text(control_name(ControlKind::text_box, s).c_str()));
+}
+
+void Form2::set_text(Setting s, std::string_view text) {
+  vemu_set_input_text(control_name(ControlKind::text_box, s).c_str(), std::string(text).c_str());
+  m_dialog.text_changed(s);
+}
+
+std::string Form2::decimal_point() const {
+  return take_text(vemu_locale_decimal_point());
+}
+
+void Form2::report_save_failure(std::string_view reason) {
+  vemu_form_status(std::string(reason).c_str());
+}
+
+}  // namespace vemu

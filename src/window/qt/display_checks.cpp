@@ -1,0 +1,92 @@
+#include "window/qt/display_checks.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace vemu {
+
+namespace {
+
+const char* class_name(std::uint8_t visual_class) {
+  switch (visual_class) {
+    case XCB_VISUAL_CLASS_STATIC_GRAY:
+      return "StaticGray";
+    case XCB_VISUAL_CLASS_GRAY_SCALE:
+      return "GrayScale";
+    case XCB_VISUAL_CLASS_STATIC_COLOR:
+      return "StaticColor";
+    case XCB_VISUAL_CLASS_PSEUDO_COLOR:
+      return "PseudoColor";
+    case XCB_VISUAL_CLASS_TRUE_COLOR:
+      return "TrueColor";
+    case XCB_VISUAL_CLASS_DIRECT_COLOR:
+      return "DirectColor";
+    default:
+      return "unknown";
+  }
+}
+
+// The class of the screen's root visual, the one its windows get.
+std::uint8_t root_visual_class(const xcb_screen_t& screen) {
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(&screen); d.rem;
+       xcb_depth_next(&d)) {
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem;
+         xcb_visualtype_next(&v)) {
+      if (v.data->visual_id == screen.root_visual) return v.data->_class;
+    }
+  }
+  return 0xff;
+}
+
+// Larger than any screen at any sensible scale, and far below where QRect's
+// own arithmetic would overflow.
+constexpr std::int64_t kLargestSide = std::int64_t{1} << 20;
+
+}  // namespace
+
+std::string display_depth_refusal() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return {};
+  const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+  int number = 0;
+  for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem;
+       xcb_screen_next(&s), ++number) {
+    const std::uint8_t visual_class = root_visual_class(*s.data);
+    const int depth = s.data->root_depth;
+    if (visual_class == XCB_VISUAL_CLASS_TRUE_COLOR && (depth == 24 || depth == 32)) continue;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "vemu: the saver needs a 24 or 32-bit TrueColor display; screen %d is %d-bit %s",
+                  number, depth, class_name(visual_class));
+    return text;
+  }
+  return {};
+}
+
+std::string screen_scale_refusal() {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const double ratio = screen->devicePixelRatio();
+    const QRect g = screen->geometry();
+    // Sides worked out in 64 bits: QRect's own would overflow on the
+    // geometry such a scale gives.
+    const std::int64_t width = std::int64_t{g.right()} - g.left() + 1;
+    const std::int64_t height = std::int64_t{g.bottom()} - g.top() + 1;
+    if (std::isfinite(ratio) && ratio > 0 && width > 0 && height > 0 && width <= kLargestSide &&
+        height <= kLargestSide)
+      continue;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "vemu: the screen's scale makes no sense (device pixel ratio %g, %lldx%lld)",
+                  ratio, static_cast<long long>(width), static_cast<long long>(height));
+    return text;
+  }
+  return {};
+}
+
+}  // namespace vemu

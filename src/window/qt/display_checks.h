@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace vemu {
+
+// Why the saver cannot draw on the application's display, as one line; empty
+// when it can. The backing image holds 24-bit colour, shown as it is, so an X
+// screen must be TrueColor of depth 24 or 32: on any other (an 8-bit
+// PseudoColor screen, say) the window could only stay black. Every screen of
+// the display is looked at, since the saver covers them all. Displays other
+// than X need nothing.
+std::string display_depth_refusal();
+
+// Why the screens' scale makes no sense, as one line; empty when it does.
+// A scale factor of 0, below 0, not a number or beyond all reason (from
+// QT_SCALE_FACTOR, say) leaves screens with no size or one of billions of
+// pixels, and a saver window on them would never be seen.
+std::string screen_scale_refusal();
+
+}  // namespace vemu

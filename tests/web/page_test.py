@@ -1,0 +1,429 @@
+"""The web page in a real browser: headless Chromium loads build-web/ from a
+plain static server. What the canvas shows is vemu-render's frame k, pixel
+for pixel, with stored settings and with settings given in the address; the
+form reads, stores, restores and refuses values as the dialog does; a key or
+a mouse button ends a run and moving the mouse does not.
+
+    VEMU_WEB_DIR=build-web VEMU_RENDER=build/vemu-render python3 tests/web/page_test.py
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Chromium, Picture, read_png, static_server  # noqa: E402
+
+WEB_DIR = os.environ.get("VEMU_WEB_DIR", "build-web")
+RENDER = os.environ.get("VEMU_RENDER", "build/vemu-render")
+
+ITEMS = {"Object": "Kalodrin/Object/Object", "Per": "Kalodrin/Object/Per",
+         "Co": "Kalodrin/Color/Co"}
+ROWS = ("1", "2", "3")  # HScroll1/Text1 (drop count) ... HScroll3/Text3 (brightness)
+
+
+def render(width, height, frames, params):
+    """vemu-render's frame `frames` at that size and settings."""
+    with tempfile.TemporaryDirectory() as folder:
+        png = os.path.join(folder, "frame.png")
+        drops, fineness, brightness = params
+        subprocess.run([RENDER, "--size", f"{width}x{height}", "--frames", str(frames),
+                        "--drops", str(drops), "--fineness", str(fineness),
+                        "--brightness", str(brightness), "--png", png], check=True)
+        with open(png, "rb") as f:
+            return read_png(f.read())
+
+
+# One evaluation reads the frame count and the canvas's pixels together, so
+# both belong to the same frame (the page runs on one thread).
+CAPTURE = """(() => {
+  const c = document.getElementById("vemu");
+  const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  const rgb = new Uint8Array(c.width * c.height * 3);
+  for (let i = 0, j = 0; i < d.length; i += 4, j += 3) {
+    rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
+  }
+  let s = "";
+  for (let i = 0; i < rgb.length; i += 0x8000)
+    s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+  return {frames: vemuPage.frames(), width: c.width, height: c.height, rgb: btoa(s)};
+})()"""
+
+
+class PageTest(unittest.TestCase):
+    width, height, scale = 480, 270, 1
+
+    @classmethod
+    def setUpClass(cls):
+        cls._server = static_server(WEB_DIR)
+        cls.url = cls._server.__enter__()
+        cls.browser = Chromium(cls.width, cls.height, cls.scale)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls._server.__exit__(None, None, None)
+
+    def store(self, values):
+        """Puts the page's origin's localStorage in this state first."""
+        b = self.browser
+        b.send("Page.navigate", url=self.url + "/page.css")
+        b.wait_for("document.readyState === 'complete'")
+        b.evaluate("localStorage.clear()")
+        for key, text in values.items():
+            b.evaluate(f"localStorage.setItem({json.dumps(ITEMS[key])}, {json.dumps(text)})")
+
+    def stored(self):
+        return {key: self.browser.evaluate(f"localStorage.getItem({json.dumps(item)})")
+                for key, item in ITEMS.items()}
+
+    def frames(self):
+        return self.browser.evaluate("vemuPage.frames()")
+
+    def running(self):
+        return self.browser.evaluate("vemuPage.running()")
+
+    def capture(self):
+        import base64
+        got = self.browser.evaluate(CAPTURE)
+        return got["frames"], Picture(got["width"], got["height"], base64.b64decode(got["rgb"]))
+
+
+class PixelIdentity(PageTest):
+    """The canvas holds exactly vemu-render's frame k (k = frames shown)."""
+
+    # name, stored texts, address, settings vemu-render draws with
+    CASES = [
+        ("nothing stored", {}, "?run", (100, 10, 128)),
+        ("stored values", {"Object": "150", "Per": "5", "Co": "200"}, "?run", (150, 5, 200)),
+        ("stored values out of range or not numbers give defaults",
+         {"Object": "201", "Per": "abc", "Co": "255"}, "?run", (100, 10, 255)),
+        ("address values over stored ones", {"Object": "150"},
+         "?run&drops=200&fineness=40&brightness=255", (200, 40, 255)),
+        ("real address values at the limits", {},
+         "?run&drops=120.5&fineness=3&brightness=64", (120.5, 3, 64)),
+        ("refused address values keep the stored ones", {"Object": "150", "Co": "70"},
+         "?run&drops=abc&fineness=41&brightness=255", (150, 10, 255)),
+    ]
+
+    def check_canvas(self, params):
+        b = self.browser
+        b.wait_for("vemuPage.frames() >= 8")
+        frames, picture = self.capture()
+        self.assertEqual((picture.width, picture.height),
+                         (self.width * self.scale, self.height * self.scale))
+        want = render(picture.width, picture.height, int(frames), params)
+        self.assertIsNone(picture.first_difference(want), f"frame {frames}")
+
+    def test_canvas_is_the_rendered_frame(self):
+        for name, stored, address, params in self.CASES:
+            with self.subTest(name):
+                self.store(stored)
+                self.browser.open(self.url + "/" + address)
+                self.check_canvas(params)
+
+    def test_refused_address_values_are_named_on_the_page(self):
+        self.store({})
+        self.browser.open(self.url + "/?run&drops=abc&fineness=41&colour=1")
+        notice = self.browser.evaluate("document.getElementById('vemu-notice').innerText")
+        self.assertIn('drops: "abc" is not a number; the stored value is used', notice)
+        self.assertIn("fineness: 41 is outside 3 to 40; the stored value is used", notice)
+        self.assertNotIn("colour", notice)
+
+    def test_screen_shows_the_canvas_one_to_one(self):
+        # A screenshot is taken between two frame counts; it must be one of
+        # the frames in between, over the whole window.
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/?run")
+        b.wait_for("vemuPage.frames() >= 8")
+        first = int(self.frames())
+        shot = b.screenshot()
+        last = int(self.frames())
+        size = (self.width * self.scale, self.height * self.scale)
+        self.assertEqual((shot.width, shot.height), size)
+        matches = [k for k in range(first, last + 1)
+                   if shot.differences(render(*size, k, (100, 10, 128))) == 0]
+        self.assertTrue(matches, f"no frame from {first} to {last} matches the screenshot")
+
+
+class PixelIdentityAtRatio2(PixelIdentity):
+    """Device pixels: at a device pixel ratio of 2 the canvas has twice the
+    window's CSS size and shows vemu-render's frame at that size."""
+
+    width, height, scale = 240, 135, 2
+    CASES = PixelIdentity.CASES[:1]
+    test_refused_address_values_are_named_on_the_page = None  # no size of its own
+
+
+class Pacing(PageTest):
+    def test_frames_never_come_faster_than_the_60_ms_buckets(self):
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/?run")
+        start_frames, start = self.frames(), time.monotonic()
+        time.sleep(1.5)
+        frames, elapsed = self.frames() - start_frames, time.monotonic() - start
+        # One frame a bucket, and the one that may follow a frame at once.
+        self.assertLessEqual(frames, elapsed / 0.060 + 2)
+        self.assertGreater(frames, 0)
+
+
+    def test_a_hidden_page_builds_no_frames_and_goes_on_when_shown(self):
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/?run")
+        b.wait_for("vemuPage.frames() >= 3")
+
+        def show(hidden):
+            b.evaluate("Object.defineProperty(document, 'hidden', {configurable: true, get: () => "
+                       f"{'true' if hidden else 'false'}}});"
+                       " document.dispatchEvent(new Event('visibilitychange'))")
+
+        show(True)
+        time.sleep(0.2)
+        frames = self.frames()
+        time.sleep(0.5)
+        self.assertEqual(self.frames(), frames)
+        show(False)
+        b.wait_for(f"vemuPage.frames() > {frames}", timeout=5)
+
+
+    def test_the_canvas_follows_the_windows_size(self):
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/?run")
+        b.wait_for("vemuPage.frames() >= 3")
+        try:
+            b.send("Emulation.setDeviceMetricsOverride", width=300, height=200,
+                   deviceScaleFactor=2, mobile=False)
+            b.wait_for("document.getElementById('vemu').width === 600 && "
+                       "document.getElementById('vemu').height === 400")
+            frames = self.frames()
+            b.wait_for(f"vemuPage.frames() > {frames + 2}", timeout=5)
+            shot = b.screenshot()
+            self.assertEqual((shot.width, shot.height), (600, 400))
+        finally:
+            b.send("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
+                   deviceScaleFactor=self.scale, mobile=False)
+
+
+class Form(PageTest):
+    """The overlay's form: the dialog's captions, load, rules and buttons."""
+
+    width, height = 640, 480
+
+    def open_form(self, stored):
+        self.store(stored)
+        self.browser.open(self.url + "/")
+        self.browser.wait_for("!document.getElementById('vemu-form').hidden")
+
+    def state(self):
+        return self.browser.evaluate(
+            "[1, 2, 3].map((n) => [Number(document.getElementById('vemu-HScroll' + n).value),"
+            " document.getElementById('vemu-Text' + n).value])")
+
+    def focus(self, element_id):
+        self.browser.evaluate(f"document.getElementById({json.dumps(element_id)}).focus()")
+
+    def press(self, element_id, key, code, key_code, times=1):
+        self.focus(element_id)
+        for _ in range(times):
+            self.browser.key(key, code, key_code)
+
+    def type_into(self, element_id, text, replace=True):
+        self.focus(element_id)
+        if replace:
+            self.browser.evaluate(f"document.getElementById({json.dumps(element_id)}).select()")
+            self.browser.key("Backspace", "Backspace", 8)
+        if text:
+            self.browser.type_text(text)
+
+    def act(self, actions):
+        """("press", id, key, times), ("type", id, text) replacing the text,
+        ("append", id, text) after it."""
+        for action in actions:
+            if action[0] == "press":
+                self.press(action[1], *action[2], times=action[3])
+            else:
+                self.type_into(action[1], action[2], replace=action[0] == "type")
+
+    def form_hidden(self):
+        return self.browser.evaluate("document.getElementById('vemu-form').hidden")
+
+    def test_the_form_carries_the_dialogs_captions(self):
+        self.open_form({})
+        texts = self.browser.evaluate(
+            "['Label1', 'Label2', 'Label3', 'Label4', 'Label5', 'Command1', 'Command2',"
+            " 'Command3'].map((n) => document.getElementById('vemu-' + n).textContent)"
+            ".concat([document.querySelector('.vemu-caption').firstChild.textContent])")
+        self.assertEqual(texts, [
+            "スクリーンセーバー\u3000Vemu\u3000 \u3000\u3000\u3000設定画面", "Vadri_ko", "出現数",
+            "細かさ", "明るさ", "設定", "取り消し", "初期に戻す",
+            "スクリーンセーバー\u3000Vemu\u3000設定画面"])
+        limits = self.browser.evaluate(
+            "[1, 2, 3].map((n) => { const e = document.getElementById('vemu-HScroll' + n);"
+            " return [Number(e.min), Number(e.max)]; })")
+        self.assertEqual(limits, [[50, 200], [3, 40], [64, 255]])
+
+    def test_load_and_typing(self):
+        up = ("PageUp", "PageUp", 33)
+        # name, stored, actions, scroll bars and texts afterwards
+        cases = [
+            ("nothing stored opens with the defaults", {}, [],
+             [[100, "100"], [10, "10"], [128, "128"]]),
+            ("stored values, refused ones as defaults",
+             {"Object": "49.6", "Per": "41", "Co": "abc"}, [],
+             [[50, "50"], [10, "10"], [128, "128"]]),
+            ("typing 7 leaves the scroll bar", {}, [("type", "vemu-Text1", "7")],
+             [[100, "7"], [10, "10"], [128, "128"]]),
+            ("typing on to 75 moves it", {},
+             [("type", "vemu-Text1", "7"), ("append", "vemu-Text1", "5")],
+             [[75, "75"], [10, "10"], [128, "128"]]),
+            ("50.5 sets 50 and the text follows", {}, [("type", "vemu-Text1", "50.5")],
+             [[50, "50"], [10, "10"], [128, "128"]]),
+            ("an emptied text box leaves its scroll bar", {}, [("type", "vemu-Text2", "")],
+             [[100, "100"], [10, ""], [128, "128"]]),
+            ("a number beyond the limits is refused as typed", {},
+             [("type", "vemu-Text3", "300")], [[100, "100"], [10, "10"], [128, "300"]]),
+            ("blanks inside a number are dropped", {}, [("type", "vemu-Text2", "2 5")],
+             [[100, "100"], [25, "25"], [128, "128"]]),
+            ("the text follows the scroll bar's large change", {},
+             [("press", "vemu-HScroll1", up, 2), ("press", "vemu-HScroll3", up, 1)],
+             [[120, "120"], [10, "10"], [144, "144"]]),
+        ]
+        for name, stored, actions, want in cases:
+            with self.subTest(name):
+                self.open_form(stored)
+                self.act(actions)
+                self.assertEqual(self.state(), want)
+                self.assertEqual(self.stored(),
+                                 {k: stored.get(k) for k in ITEMS})  # nothing stored yet
+
+    def test_buttons(self):
+        stored = {"Object": "150", "Per": "abc", "Co": "200"}
+        up, down, end = ("PageUp", "PageUp", 33), ("PageDown", "PageDown", 34), ("End", "End", 35)
+        moved = [("press", "vemu-HScroll1", up, 2), ("press", "vemu-HScroll2", down, 1),
+                 ("press", "vemu-HScroll3", end, 1)]
+        # name, actions, the button, stored texts afterwards, form closed
+        cases = [
+            ("Set stores the scroll bars", moved, "vemu-Command1",
+             {"Object": "170", "Per": "5", "Co": "255"}, True),
+            ("Set stores typed values", [("type", "vemu-Text1", "120"),
+                                         ("type", "vemu-Text2", "5")], "vemu-Command1",
+             {"Object": "120", "Per": "5", "Co": "200"}, True),
+            ("Cancel stores nothing", moved, "vemu-Command2", stored, True),
+            ("Restore defaults stores nothing by itself", moved, "vemu-Command3", stored, False),
+            ("the close box stores the values as loaded", moved, "vemu-close",
+             {"Object": "150", "Per": "10", "Co": "200"}, True),
+        ]
+        for name, actions, button, want, closed in cases:
+            with self.subTest(name):
+                self.open_form(stored)
+                self.act(actions)
+                self.browser.click_element(button)
+                self.assertEqual(self.stored(), want)
+                self.assertEqual(self.form_hidden(), closed)
+
+    def test_restore_defaults_then_set_stores_the_defaults(self):
+        self.open_form({"Object": "150", "Per": "5", "Co": "200"})
+        self.browser.click_element("vemu-Command3")
+        self.assertEqual(self.state(), [[100, "100"], [10, "10"], [128, "128"]])
+        self.browser.click_element("vemu-Command1")
+        self.assertEqual(self.stored(), {"Object": "100", "Per": "10", "Co": "128"})
+
+    def test_each_opening_is_a_fresh_form(self):
+        self.open_form({})
+        self.type_into("vemu-Text3", "300")
+        self.press("vemu-HScroll1", "PageUp", "PageUp", 33)
+        self.browser.click_element("vemu-Command2")
+        self.browser.click_element("vemu-settings")
+        self.assertEqual(self.state(), [[100, "100"], [10, "10"], [128, "128"]])
+
+    def test_a_refused_save_loses_nothing_and_says_why(self):
+        before = {"Object": "150", "Per": "5"}
+        self.open_form(before)
+        # The browser refuses the third item, as a full storage does.
+        self.browser.evaluate(
+            "(() => { const set = Storage.prototype.setItem;"
+            " Storage.prototype.setItem = function (k, v) {"
+            "  if (k === 'Kalodrin/Color/Co') throw new Error('quota exceeded');"
+            "  return set.call(this, k, v); }; })()")
+        self.press("vemu-HScroll1", "PageUp", "PageUp", 33)
+        self.browser.click_element("vemu-Command1")
+        self.browser.evaluate("delete Storage.prototype.setItem")
+        self.assertEqual(self.stored(), {"Object": "150", "Per": "5", "Co": None})
+        self.assertFalse(self.form_hidden())
+        self.assertEqual(
+            self.browser.evaluate("document.getElementById('vemu-form-status').textContent"),
+            "localStorage refused the settings: quota exceeded")
+
+    def test_the_next_start_uses_what_was_set(self):
+        self.open_form({})
+        self.type_into("vemu-Text1", "200")
+        self.type_into("vemu-Text2", "40")
+        self.type_into("vemu-Text3", "255")
+        self.browser.click_element("vemu-Command1")
+        self.browser.click_element("vemu-start")
+        self.browser.wait_for("vemuPage.frames() >= 8")
+        frames, picture = self.capture()
+        want = render(picture.width, picture.height, int(frames), (200, 40, 255))
+        self.assertIsNone(picture.first_difference(want))
+
+
+class Ending(PageTest):
+    """A key or a mouse button ends the run (back to the overlay, full
+    screen left, no more frames); moving the mouse does not."""
+
+    width, height = 640, 480
+
+    def start(self, how):
+        self.store({})
+        b = self.browser
+        if how == "click":
+            b.open(self.url + "/")
+            b.click_element("vemu-start")
+            # A click is a user's gesture, for which the browser allows full screen.
+            b.wait_for("!!document.fullscreenElement")
+        else:
+            b.open(self.url + "/?run")
+        b.wait_for("vemuPage.running() && vemuPage.frames() >= 3")
+
+    def test_what_ends_a_run(self):
+        b = self.browser
+        cx, cy = self.width / 2, self.height / 2
+        # name, how the run starts, the input, whether it ends the run
+        cases = [
+            ("a key ends a run started by a click", "click", lambda: b.key("a", "KeyA", 65), True),
+            ("a mouse button ends it", "click", lambda: b.click(cx, cy), True),
+            ("the right button too", "address", lambda: b.click(cx, cy, "right"), True),
+            ("a key ends a run started by the address", "address",
+             lambda: b.key("Enter", "Enter", 13), True),
+            ("leaving full screen ends it", "click",
+             lambda: b.evaluate("document.exitFullscreen()"), True),
+            ("moving the mouse does not", "click",
+             lambda: [b.mouse_move(cx + d, cy + d) for d in range(0, 100, 10)], False),
+        ]
+        for name, how, give_input, ends in cases:
+            with self.subTest(name):
+                self.start(how)
+                give_input()
+                time.sleep(0.3)
+                frames = self.frames()
+                time.sleep(0.3)
+                self.assertEqual(self.running(), not ends)
+                overlay_shown = b.evaluate("!document.getElementById('vemu-overlay').hidden")
+                self.assertEqual(overlay_shown, ends)
+                if ends:
+                    self.assertEqual(self.frames(), frames, "frames after the end")
+                    self.assertFalse(b.evaluate("!!document.fullscreenElement"))
+                else:
+                    self.assertGreater(self.frames(), frames)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

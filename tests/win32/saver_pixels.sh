@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# What vemu.scr shows under Wine is the surface's image exactly, although a
+# frame sends only the rectangles that changed: a capture of the screen equals
+# one of the frames vemu-render draws at the same size and settings (the saver
+# is never seeded, so its k-th frame is the tool's k-th). After another window
+# has covered part of Form1 and gone, the repaint of the uncovered part again
+# gives a whole frame.
+#   saver_pixels.sh path/to/vemu.scr path/to/linux/vemu-render
+source "$(dirname "$0")/lib.sh"
+render=${VEMU_LINUX_RENDER:-${2:?usage: $0 vemu.scr linux-vemu-render}}
+[[ -x $render ]] || fail "no Linux render tool at $render"
+size=640x480
+start_xvfb "$size"
+
+# The checksum of an image's pixels as 8-bit RGB, whatever its file format.
+pixel_sum() {
+  convert "$1" -depth 8 rgb:- | md5sum | cut -d' ' -f1
+}
+
+# The frames rendered so far, one checksum a line ("k sum"), made as needed.
+sums=$T_WORK/frames.txt
+: >"$sums"
+rendered=0
+
+# frame_of CAPTURE FROM TO: the first frame k in FROM..TO whose image the
+# capture is, or nothing; renders frames only as far as it has to look.
+frame_of() {
+  local sum k
+  sum=$(pixel_sum "$1")
+  k=$(awk -v s="$sum" -v a="$2" -v b="$3" '$2 == s && $1 >= a && $1 <= b { print $1; exit }' "$sums")
+  while [[ -z $k ]] && ((rendered < $3)); do
+    rendered=$((rendered + 1))
+    "$render" --size "$size" --frames "$rendered" --drops 200 --fineness 40 --brightness 255 \
+      --png "$T_WORK/frame.png" || fail "vemu-render failed at frame $rendered"
+    echo "$rendered $(pixel_sum "$T_WORK/frame.png")" >>"$sums"
+    ((rendered >= $2)) && [[ $(tail -n1 "$sums" | cut -d' ' -f2) == "$sum" ]] && k=$rendered
+  done
+  echo "$k"
+}
+
+# capture_frame NAME FROM TO: captures the screen until a capture is a whole
+# frame in FROM..TO (a capture taken while Wine sends a frame may hold parts
+# of two); prints k.
+capture_frame() {
+  local i k
+  for i in 1 2 3 4 5; do
+    screenshot "$T_WORK/$1-$i.png"
+    k=$(frame_of "$T_WORK/$1-$i.png" "$2" "$3")
+    if [[ -n $k ]]; then
+      cp "$T_WORK/$1-$i.png" "$T_WORK/$1.png"
+      echo "$k"
+      return 0
+    fi
+    sleep 0.3
+  done
+  return 1
+}
+
+forget_settings
+store Object Object 200
+store Object Per 40
+store Color Co 255
+start_scr /s
+id=$(wait_window Form1 20) || fail "no Form1"
+# Long enough for a screen full of drops and ripples, so that stale pixels
+# anywhere would show.
+sleep 3
+first=$(capture_frame running 1 400) ||
+  fail "the screen is none of frames 1 to 400 (first capture $T_WORK/running-1.png)"
+((first > 10)) || fail "frame $first: the saver had hardly begun"
+echo "screen = frame $first"
+
+# Another window over a part of Form1, then gone: the part it uncovers is
+# painted from the image again.
+start_bg xmessage -geometry 300x200+50+40 -center "over Form1"
+cover_pid=$BG_PID
+wait_window xmessage 10 >/dev/null || fail "no covering window"
+sleep 0.5
+kill "$cover_pid"
+wait "$cover_pid" 2>/dev/null || true
+second=$(capture_frame uncovered "$first" 800) ||
+  fail "after the uncovering, the screen is none of frames $first to 800"
+((second > first)) || fail "frame $second after frame $first: the saver stopped"
+echo "after uncovering: screen = frame $second"
+echo "ok: the screen is the surface's image, frames $first and $second"
