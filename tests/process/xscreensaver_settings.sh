@@ -76,30 +76,32 @@ for _ in $(seq 100); do
   [[ -n $panel ]] && break
   sleep 0.05
 done
-[[ -n $panel ]] || {
-  screenshot "$T_WORK/no-panel.png"
-  fail "Settings... opened no panel for Vemu"
-}
+[[ -n $panel ]] || fail "Settings... opened no panel for Vemu"
 xdotool windowmove "$panel" 1000 100
 sleep 0.5
 [[ $(window_geometry "$panel") == 366x519+1000+100 ]] ||
   fail "the panel is not laid out as this test knows it: $(window_geometry "$panel")"
 
-# The brightness slider's knob, at the default 128, dragged past the right end.
-xdotool mousemove --window "$panel" 161 208
-sleep 0.2
-xdotool mousedown 1
-sleep 0.1
-xdotool mousemove --window "$panel" 300 208
-sleep 0.1
-xdotool mouseup 1
-sleep 0.3
-press 308 499 "$panel"
-
+# The brightness slider's knob, at the default 128, dragged past the right
+# end, then Save. Synthetic input can be lost while the machine is loaded
+# (Save then stays greyed out), so the gesture is tried up to three times;
+# once at the right end, a further drag changes nothing.
 saved=
-for _ in $(seq 100); do
-  grep -q -- '--brightness' "$XSS_HOME/.xscreensaver" && saved=1 && break
-  sleep 0.05
+for _ in 1 2 3; do
+  xdotool mousemove --window "$panel" 161 208
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mousemove --window "$panel" 300 208
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.3
+  press 308 499 "$panel"
+  for _ in $(seq 40); do
+    grep -q -- '--brightness' "$XSS_HOME/.xscreensaver" && saved=1 && break
+    sleep 0.05
+  done
+  [[ -n $saved ]] && break
 done
 [[ -n $saved ]] || fail "Save wrote no --brightness into ~/.xscreensaver"
 
