@@ -200,13 +200,13 @@ class Pacing(PageTest):
         b.wait_for("vemuPage.frames() >= 3")
         try:
             b.send("Emulation.setDeviceMetricsOverride", width=300, height=200,
-                   deviceScaleFactor=2, mobile=False)
-            b.wait_for("document.getElementById('vemu').width === 600 && "
-                       "document.getElementById('vemu').height === 400")
+                   deviceScaleFactor=self.scale, mobile=False)
+            b.wait_for("document.getElementById('vemu').width === 300 && "
+                       "document.getElementById('vemu').height === 200")
             frames = self.frames()
             b.wait_for(f"vemuPage.frames() > {frames + 2}", timeout=5)
             shot = b.screenshot()
-            self.assertEqual((shot.width, shot.height), (600, 400))
+            self.assertEqual((shot.width, shot.height), (300, 200))
         finally:
             b.send("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
                    deviceScaleFactor=self.scale, mobile=False)

@@ -56,16 +56,34 @@
   }
 
   // The canvas in device pixels, the whole window.
-  function fitCanvas() {
-    const width = Math.max(1, Math.round(window.innerWidth * window.devicePixelRatio));
-    const height = Math.max(1, Math.round(window.innerHeight * window.devicePixelRatio));
+  function resizeCanvas(width, height) {
+    width = Math.max(1, width);
+    height = Math.max(1, height);
     if (canvas.width === width && canvas.height === height) return;
     canvas.width = width;
     canvas.height = height;
     vemu._vemu_resize(page, width, height);
   }
-  window.addEventListener("resize", fitCanvas);
+  function fitCanvas() {
+    resizeCanvas(Math.round(window.innerWidth * window.devicePixelRatio),
+                 Math.round(window.innerHeight * window.devicePixelRatio));
+  }
   fitCanvas();
+  // Where the browser tells the canvas's exact size in device pixels (at a
+  // ratio such as 1.25 the CSS size times the ratio is not a whole number),
+  // that size is taken; otherwise the window's size times the ratio.
+  let exact = false;
+  try {
+    new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1].devicePixelContentBoxSize;
+      if (!box || !box[0]) return;
+      exact = true;
+      resizeCanvas(box[0].inlineSize, box[0].blockSize);
+    }).observe(canvas, { box: "device-pixel-content-box" });
+  } catch (e) {
+    exact = false;
+  }
+  window.addEventListener("resize", () => { if (!exact) fitCanvas(); });
 
   // The frame loop's turns: the core says when the next frame is due and
   // the page sleeps in a timer until then; after each frame the browser has
