@@ -42,11 +42,12 @@ one_line_error() {
 )
 
 # --- No display: one line and status 1 in every mode that needs one, never
-# Qt's abort (status 134, a core dump). A preview request needs none.
+# Qt's abort (status 134, a core dump). A preview request is answered the
+# same way without a display, and ends at once with 0 when there is one.
 unused_display=":$((1000 + RANDOM % 5000))"
 while [[ -e /tmp/.X11-unix/X${unused_display#:} ]]; do unused_display=":$((1000 + RANDOM % 5000))"; done
 for display in unset "" "$unused_display" "not a display"; do
-  for args in "" "/c" "/s --drops 120" "--root" "--window-id 0x200001" "-window-id 77"; do
+  for args in "" "/c" "/p" "/P 1234" "/s --drops 120" "--root" "--window-id 0x200001" "-window-id 77"; do
     (
       if [[ $display == unset ]]; then unset DISPLAY; else export DISPLAY=$display; fi
       export XSCREENSAVER_WINDOW=0x200001 WAYLAND_DISPLAY=wayland-none
@@ -56,12 +57,8 @@ for display in unset "" "$unused_display" "not a display"; do
     ) || exit 1
   done
 done
-(
-  unset DISPLAY
-  run_vemu 0 /p
-)
-
 start_xvfb 320x240
+run_vemu 0 /p
 
 # --- Options that cannot be used: one line, status 2, no window, and the
 # settings file as it was (byte for byte, or still absent).

@@ -152,7 +152,10 @@ int main(int argc, char** argv) {
     case vemu::StartRequest::Kind::configure:
       run_dialog(program_name);
     case vemu::StartRequest::Kind::preview:
-      // Ends at once, drawing nothing: no display is needed for that.
+      // Ends at once, drawing nothing; but like every start it is refused
+      // where there is no display to start on, so a misconfigured session
+      // is told so whatever the mode.
+      require_display(vemu::DisplayNeed::x_or_wayland);
       return 0;
     case vemu::StartRequest::Kind::saver:
       return run_saver_somewhere(program_name, args_after_name, request.overrides);
