@@ -1,13 +1,14 @@
 #include "app/qt/instance_lock.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "settings/qt/home_folder.h"
 
 namespace vemu {
 
@@ -32,12 +33,9 @@ LockFolder instance_lock_folder(const char* runtime_dir, const char* cache_home,
 }
 
 LockFolder instance_lock_folder_of(uid_t uid) {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') {
-    const struct passwd* entry = ::getpwuid(uid);
-    home = entry != nullptr ? entry->pw_dir : nullptr;
-  }
-  return instance_lock_folder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_CACHE_HOME"), home);
+  const std::string home = home_folder(uid);
+  return instance_lock_folder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_CACHE_HOME"),
+                              home.empty() ? nullptr : home.c_str());
 }
 
 InstanceLock::InstanceLock(const LockFolder& folder, uid_t uid) {

@@ -3,7 +3,6 @@
 
 #include "settings/qt/ini_store.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "settings/qt/home_folder.h"
 #include "settings/qt/whole_file.h"
 
 namespace vemu {
@@ -20,23 +20,6 @@ namespace {
 std::string without_trailing_slashes(std::string path) {
   while (!path.empty() && path.back() == '/') path.pop_back();
   return path;
-}
-
-// The user's home folder from the password database, for a process started
-// without HOME (by cron, a service manager or `env -i`).
-std::string home_from_password_database() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::size_t buffer_size = size > 0 ? static_cast<std::size_t>(size) : 16384;
-  for (int attempt = 0; attempt < 8; ++attempt, buffer_size *= 2) {
-    std::vector<char> buffer(buffer_size);
-    passwd entry{};
-    passwd* found = nullptr;
-    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE) continue;
-    if (error != 0 || found == nullptr || found->pw_dir == nullptr) return {};
-    return found->pw_dir;
-  }
-  return {};
 }
 
 bool is_absolute(const char* path) {
@@ -49,10 +32,8 @@ std::string config_home() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); is_absolute(xdg)) {
     return without_trailing_slashes(xdg);
   }
-  const char* env_home = std::getenv("HOME");
-  const std::string home =
-      is_absolute(env_home) ? std::string(env_home) : home_from_password_database();
-  if (home.empty() || home[0] != '/') return {};
+  const std::string home = home_folder(::getuid());
+  if (home.empty()) return {};
   return without_trailing_slashes(home) + "/.config";
 }
 
