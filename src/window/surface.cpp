@@ -259,6 +259,10 @@ std::vector<Surface::Area> Surface::take_changed() {
 }
 
 void Surface::take_changed(std::vector<Area>& out) {
+  take_changed(out, Grain{});
+}
+
+void Surface::take_changed(std::vector<Area>& out, Grain grain) {
   out.clear();
   if (m_width == 0 || m_height == 0) {
     m_all_changed = false;
@@ -270,11 +274,12 @@ void Surface::take_changed(std::vector<Area>& out) {
     m_all_changed = false;
     return;
   }
-  // Runs of changed cells, row by row of cells; rows with the same runs as
-  // the row above extend its rectangles. Too many rectangles: bands of twice
-  // the rows and runs joined over twice the gap, until few enough.
+  // Runs of changed cells, band by band of cell rows; bands with the same
+  // runs as the band above extend its rectangles. Too many rectangles: bands
+  // of twice the rows and runs joined over twice the gap, until few enough.
   std::vector<std::uint64_t> band(static_cast<std::size_t>(m_grid_words));
-  for (int rows = 1, gap = 1;; rows *= 2, gap *= 2) {
+  for (int rows = std::max(grain.band_cells, 1), gap = std::max(grain.gap_cells, 1);;
+       rows *= 2, gap *= 2) {
     out.clear();
     std::size_t above_first = 0;  // the previous band's rectangles
     std::size_t above_count = 0;

@@ -145,6 +145,16 @@ class Surface final : public Canvas {
   std::vector<Area> take_changed();
   // As take_changed(), into out (cleared first), keeping its memory.
   void take_changed(std::vector<Area>& out);
+  // How coarse the rectangles come: bands at least band_cells rows of cells
+  // tall, and the runs of a band joined over gaps of up to gap_cells cells
+  // (each at least 1). The finest, {1, 1}, copies the fewest pixels; a window
+  // system that charges more for a rectangle than for the pixels in it asks
+  // for fewer, larger ones.
+  struct Grain {
+    int band_cells = 1;
+    int gap_cells = 1;
+  };
+  void take_changed(std::vector<Area>& out, Grain grain);
   // Everything counts as changed, for a window that lost its contents.
   void mark_all_changed() { m_all_changed = true; }
 

@@ -29,9 +29,10 @@ struct Screen {
   std::vector<std::uint32_t> pixels;
   std::size_t rects_seen = 0;
   std::size_t most_rects = 0;
+  std::vector<Surface::Area> last;  // the rectangles of the last present()
 
   // Returns a failure text, empty when the rectangles were sound.
-  std::string present(Surface& s) {
+  std::string present(Surface& s, Surface::Grain grain = {}) {
     if (s.width() != width || s.height() != height) {
       width = s.width();
       height = s.height();
@@ -39,7 +40,8 @@ struct Screen {
       pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                     0xDEADBEEFu);
     }
-    const std::vector<Surface::Area> rects = s.take_changed();
+    s.take_changed(last, grain);
+    const std::vector<Surface::Area>& rects = last;
     rects_seen += rects.size();
     most_rects = std::max(most_rects, rects.size());
     if (rects.size() > Surface::kMaxChanged) return "too many rectangles";
@@ -178,6 +180,40 @@ TEST(ChangedAreasRandomTest, AnyLinesAreClearedAndReported) {
   for (std::uint32_t p : s.pixels()) ASSERT_EQ(p, Surface::kBackground);
   ASSERT_EQ(screen.present(s), "");
   EXPECT_EQ(difference(screen.pixels, s), "");
+}
+
+// Coarser rectangles still bring the screen every change, in bands of the
+// rows asked for, and in fewer rectangles than the finest grain; a grain
+// below one cell counts as one.
+TEST(ChangedAreasRandomTest, CoarseGrainsStillReportEveryChange) {
+  struct GrainCase {
+    Surface::Grain grain;
+    int band_rows;  // the pixel rows each band starts on a multiple of
+  };
+  const GrainCase cases[] = {
+      {{1, 1}, Surface::kCell},        {{4, 8}, 4 * Surface::kCell}, {{3, 5}, 3 * Surface::kCell},
+      {{16, 64}, 16 * Surface::kCell}, {{0, -3}, Surface::kCell},
+  };
+  std::size_t finest_rects = 0;
+  for (const GrainCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "grain " << c.grain.band_cells << "/" << c.grain.gap_cells);
+    Pcg32Random rnd;
+    Scene scene(rnd);
+    scene.prepare({200, 40, 255});
+    Surface s(641, 479);  // not whole cells: the edges cut the bands
+    const WindowMeasures m{479.0f, 320.5f};
+    Screen screen;
+    for (int f = 0; f < 150; ++f) {
+      scene.frame(s, m);
+      ASSERT_EQ(screen.present(s, c.grain), "") << "frame " << f;
+      ASSERT_EQ(difference(screen.pixels, s), "") << "screen after frame " << f;
+      for (const Surface::Area& a : screen.last) {
+        ASSERT_EQ(a.top % c.band_rows, 0) << "frame " << f;
+      }
+    }
+    if (c.grain.band_cells == 1 && c.grain.gap_cells == 1) finest_rects = screen.rects_seen;
+    EXPECT_LE(screen.rects_seen, finest_rects);
+  }
 }
 
 TEST(ChangedAreasRandomTest, NothingDrawnNothingReported) {

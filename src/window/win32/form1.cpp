@@ -187,7 +187,12 @@ void Form1::paint(HWND hwnd) {
 }
 
 void Form1::send_changed() {
-  m_surface.take_changed(m_changed);
+  // Bands of 16 rows, runs joined over gaps of up to 32 pixels: every call
+  // into the system costs far more than the pixels it copies (under Wine a
+  // busy 1920x1080 frame fell from some 1550 rectangles to 480 and the
+  // saver's processor time by a fifth, with no more for the X server, which
+  // is sent the bounds of the frame's drawing either way).
+  m_surface.take_changed(m_changed, Surface::Grain{4, 8});
   if (m_changed.empty()) return;
   // Straight to the window, not through its update region: under Wine,
   // invalidating the 1500 rectangles of a busy 1920x1080 frame as a region
