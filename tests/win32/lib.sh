@@ -28,22 +28,57 @@ w_cleanup() {
 }
 trap w_cleanup EXIT
 
+# reg ARGS...: Wine's reg tool, what it printed (both streams) in REG_OUT and
+# its status in REG_STATUS. Wine now and then fails to start a program at all
+# while its own background processes wind down after the last one ended; reg's
+# own answers (done, or "Unable to find ...") come at once, anything else is
+# tried again, three times in all.
+reg() {
+  local attempt
+  for attempt in 1 2 3; do
+    REG_STATUS=0
+    # Into a file, not a pipe: the background processes Wine starts with a
+    # session's first program keep its output open, and a pipe would not end.
+    wine reg "$@" >"$T_WORK/reg.out" 2>&1 || REG_STATUS=$?
+    REG_OUT=$(tr -d '\r' <"$T_WORK/reg.out")
+    if ((REG_STATUS == 0)) || grep -q 'Unable to find the specified registry' <<<"$REG_OUT"; then
+      return 0
+    fi
+    echo "note: reg $1 did not run ($(reg_said)); trying again" >&2
+    sleep 1
+  done
+  return 0
+}
+
+# reg_said: what reg printed, on one line, for a failure message.
+reg_said() {
+  echo "reg $REG_STATUS: $(tr '\n' ' ' <<<"$REG_OUT")"
+}
+
 # forget_settings: no stored settings, as on a first start.
 forget_settings() {
-  wine reg delete "$KEY" /f >/dev/null 2>&1 || true
+  reg delete "$KEY" /f
+  ((REG_STATUS == 0)) || grep -q 'Unable to find' <<<"$REG_OUT" ||
+    fail "cannot forget the settings: $(reg_said)"
 }
 
 # store SECTION KEY TEXT: a setting as a hand edit would leave it.
 store() {
-  wine reg add "$KEY\\$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>&1 ||
-    fail "cannot store $1/$2 in the registry"
+  reg add "$KEY\\$1" /v "$2" /t REG_SZ /d "$3" /f
+  ((REG_STATUS == 0)) || fail "cannot store $1/$2 in the registry: $(reg_said)"
 }
 
 # stored SECTION KEY: prints "TYPE TEXT" of a stored value, or "absent".
 stored() {
-  local out
-  out=$(wine reg query "$KEY\\$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v k="$2" '$1 == k {print $2, $3}')
-  echo "${out:-absent}"
+  reg query "$KEY\\$1" /v "$2"
+  if ((REG_STATUS == 0)); then
+    awk -v k="$2" '$1 == k {print $2, $3; found = 1} END {if (!found) print "unreadable"}' \
+      <<<"$REG_OUT"
+  elif grep -q 'Unable to find' <<<"$REG_OUT"; then
+    echo absent
+  else
+    echo "unreadable ($(reg_said))"
+  fi
 }
 
 # expect_stored SECTION KEY TEXT: the value is a string holding TEXT.
