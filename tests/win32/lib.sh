@@ -34,8 +34,8 @@ trap w_cleanup EXIT
 # own answers (done, or "Unable to find ...") come at once, anything else is
 # tried again, three times in all.
 reg() {
-  local attempt
-  for attempt in 1 2 3; do
+  local _
+  for _ in 1 2 3; do
     REG_STATUS=0
     # Into a file, not a pipe: the background processes Wine starts with a
     # session's first program keep its output open, and a pipe would not end.

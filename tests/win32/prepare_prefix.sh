@@ -13,7 +13,14 @@ DISPLAY= wine wineboot -i >/dev/null 2>&1 || {
   exit 1
 }
 link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+# Wine now and then fails to start a program; each link is tried three times.
 for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'Microsoft Sans Serif'; do
-  DISPLAY= wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >/dev/null 2>&1
+  for _ in 1 2 3; do
+    DISPLAY= wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f \
+      >/dev/null 2>&1 && continue 2
+    sleep 1
+  done
+  echo "prepare_prefix: cannot link the font for $face in $WINEPREFIX" >&2
+  exit 1
 done
 wineserver -w
