@@ -59,7 +59,8 @@ type_into() {
 }
 
 expect_exit() {
-  wait_exit "$PID" 5 || fail "the program did not end"
+  wait_exit "$PID" 5 ||
+    fail "the program did not end; $(count_windows "$CAPTION") dialog windows; stderr: $(cat "$T_WORK/stderr")"
   [[ $EXIT_STATUS -eq $1 ]] || fail "exit status $EXIT_STATUS, expected $1; stderr: $(cat "$T_WORK/stderr")"
 }
 
@@ -248,7 +249,10 @@ case $CASE in
     for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 2 ]] && break; sleep 0.05; done
     [[ $(count_windows "$CAPTION") -eq 2 ]] || fail "a second dialog did not open beside the first"
     kill -9 "$second"
+    wait "$second" 2>/dev/null || true
     for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 1 ]] && break; sleep 0.05; done
+    [[ $(count_windows "$CAPTION") -eq 1 ]] || fail "the killed dialog's window stayed"
+    still_running "$first" || fail "the first dialog ended with the second"
     xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowraise "$WIN"
     click "${CANCEL[@]}"
     expect_exit 0
