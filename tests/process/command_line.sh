@@ -57,8 +57,31 @@ for display in unset "" "$unused_display" "not a display"; do
     ) || exit 1
   done
 done
+# A list of platforms for Qt to try in turn is checked as a whole: with
+# neither display there, one line; with X there, any list naming xcb starts.
+for platform in "xcb;wayland" "wayland;xcb" "wayland-egl;xcb:no-xi2"; do
+  for args in "" "/c" "/p"; do
+    (
+      unset DISPLAY
+      export QT_QPA_PLATFORM=$platform WAYLAND_DISPLAY=wayland-none
+      # shellcheck disable=SC2086
+      run_vemu 1 $args
+      one_line_error "vemu: cannot open display: DISPLAY is not set"
+    ) || exit 1
+  done
+done
 start_xvfb 320x240
 run_vemu 0 /p
+for platform in "xcb;wayland" "wayland;xcb" "wayland-egl;xcb:no-xi2" wayland; do
+  (
+    export QT_QPA_PLATFORM=$platform WAYLAND_DISPLAY=wayland-none
+    [[ $platform == wayland ]] || run_vemu 0 /p
+    # A host's window is on X whatever the variable asks for: the start gets
+    # as far as looking for the window.
+    run_vemu 1 --window-id 0x1 --drops 120
+    one_line_error "vemu: there is no window 0x1 to draw into"
+  ) || exit 1
+done
 
 # --- Options that cannot be used: one line, status 2, no window, and the
 # settings file as it was (byte for byte, or still absent).

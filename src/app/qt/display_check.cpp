@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -56,22 +57,38 @@ bool wayland_display_opens() {
 }  // namespace
 
 std::string display_problem(DisplayNeed need) {
-  // A platform other than the two display servers' (offscreen, say) is
-  // Qt's to open or refuse; it needs no display from here.
-  const std::string_view platform =
-      env("QT_QPA_PLATFORM").substr(0, env("QT_QPA_PLATFORM").find(':'));
-  const bool x_named = platform == "xcb" || need == DisplayNeed::x_only;
-  const bool wayland_named = platform.starts_with("wayland");
-  if (!platform.empty() && !x_named && !wayland_named) return {};
+  // QT_QPA_PLATFORM may list platforms Qt tries in turn ("wayland;xcb"), each
+  // with options after a colon. Unset or empty leaves the choice to Qt, which
+  // takes either display server. A list naming neither (offscreen, say) is
+  // Qt's to open or refuse; it needs no display from here. A start in a
+  // host's window always runs on X, whatever the variable says.
+  bool try_x = need == DisplayNeed::x_only;
+  bool try_wayland = false;
+  if (need == DisplayNeed::x_or_wayland) {
+    const std::string_view list = env("QT_QPA_PLATFORM");
+    if (list.empty()) {
+      try_x = try_wayland = true;
+    } else {
+      for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        const std::string_view entry = list.substr(start, end - start);
+        const std::string_view name = entry.substr(0, entry.find(':'));
+        if (name == "xcb") try_x = true;
+        if (name.starts_with("wayland")) try_wayland = true;
+        start = end + 1;
+      }
+      if (!try_x && !try_wayland) return {};
+    }
+  }
 
-  if (!wayland_named && x_display_opens()) return {};
-  if (!x_named && wayland_display_opens()) return {};
+  if (try_x && x_display_opens()) return {};
+  if (try_wayland && wayland_display_opens()) return {};
 
-  const std::string_view display = env("DISPLAY");
-  if (wayland_named) {
+  if (!try_x) {
     return "vemu: cannot open display: no Wayland display \"" + printable(env("WAYLAND_DISPLAY")) +
            "\"";
   }
+  const std::string_view display = env("DISPLAY");
   if (display.empty()) return "vemu: cannot open display: DISPLAY is not set";
   return "vemu: cannot open display \"" + printable(display) + "\"";
 }
