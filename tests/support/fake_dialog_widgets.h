@@ -39,7 +39,8 @@ class FakeDialogWidgets final : public DialogWidgets {
   // What the shells' controls hold before the load: the defaults.
   std::array<int, 3> m_bars{100, 10, 128};
   std::array<std::string, 3> m_texts{"100", "10", "128"};
-  std::string decimal = ".";
+  // The locale's decimal separator as the shell would report it.
+  const char* decimal = ".";
   std::vector<std::string> failures;
   int bar_changes = 0;
   int text_changes = 0;

@@ -24,7 +24,14 @@ std::optional<long> parse_whole(std::string_view text, long low, long high) {
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  // Built piece by piece: GCC 12 at -O3 takes "\"" + string for an
+  // overlapping copy and warns.
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  out += text;
+  out += '"';
+  return out;
 }
 
 ParsedRenderArgs refuse(std::string message) {
