@@ -45,10 +45,23 @@ if ! bash tests/win32/prepare_prefix.sh; then
   exit 1
 fi
 
+# Wine itself now and then fails to start a program or to end one cleanly
+# (a loader assertion, a tool that prints nothing and returns 1), whatever
+# the program. A failed test therefore runs once more; a test that fails
+# twice fails the stage, and one that passed only on its second run is named
+# with what its first run printed.
 if ctest --test-dir "$win_build" --output-on-failure --parallel "$(nproc)" --timeout 180 \
-  >"$work/ctest.log" 2>&1; then
+  --repeat until-pass:2 >"$work/ctest.log" 2>&1; then
   result=$(grep -E 'tests passed' "$work/ctest.log" | tail -n1)
   grep -E '^ *[0-9]+/[0-9]+ Test' "$work/ctest.log" || true
+  retried=$(awk '/^ *([0-9]+\/[0-9]+ )?Test +#[0-9]+: .*\*\*\*(Failed|Timeout|Exception)/ { show = 1 }
+                 /^ *Start +[0-9]+:/ { show = 0 }
+                 show' "$work/ctest.log")
+  if [[ -n $retried ]]; then
+    echo "win32: passed only on a second run; the first printed:"
+    echo "$retried"
+    result+=", $(grep -cE '\*\*\*(Failed|Timeout|Exception)' <<<"$retried") on a second run"
+  fi
   summary "ok, $result"
 else
   cat "$work/ctest.log"
