@@ -59,7 +59,8 @@ for display in unset "" "$unused_display" "not a display"; do
 done
 # A list of platforms for Qt to try in turn is checked as a whole: with
 # neither display there, one line; with X there, any list naming xcb starts.
-for platform in "xcb;wayland" "wayland;xcb" "wayland-egl;xcb:no-xi2"; do
+platform_lists=("xcb;wayland" "wayland;xcb" "wayland-egl;xcb:no-xi2")
+for platform in "${platform_lists[@]}"; do
   for args in "" "/c" "/p"; do
     (
       unset DISPLAY
@@ -72,7 +73,7 @@ for platform in "xcb;wayland" "wayland;xcb" "wayland-egl;xcb:no-xi2"; do
 done
 start_xvfb 320x240
 run_vemu 0 /p
-for platform in "xcb;wayland" "wayland;xcb" "wayland-egl;xcb:no-xi2" wayland; do
+for platform in "${platform_lists[@]}" wayland; do
   (
     export QT_QPA_PLATFORM=$platform WAYLAND_DISPLAY=wayland-none
     [[ $platform == wayland ]] || run_vemu 0 /p

@@ -29,7 +29,7 @@ forget_settings
 declare -A ink_height
 for dpi in 96 144 192; do
   reg add "$desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f
-  ((REG_STATUS == 0)) || fail "cannot set LogPixels: $(reg_said)"
+  [[ $REG_ANSWER == done ]] || fail "cannot set LogPixels: $(reg_said)"
   # The resolution is read when the session starts.
   wineserver -k 2>/dev/null || true
   wineserver -p

@@ -28,11 +28,11 @@ w_cleanup() {
 }
 trap w_cleanup EXIT
 
-# reg ARGS...: Wine's reg tool, what it printed (both streams) in REG_OUT and
-# its status in REG_STATUS. Wine now and then fails to start a program at all
-# while its own background processes wind down after the last one ended; reg's
-# own answers (done, or "Unable to find ...") come at once, anything else is
-# tried again, three times in all.
+# reg ARGS...: Wine's reg tool. REG_ANSWER is "done", "missing" (reg's own
+# "Unable to find ...") or "failed"; what it printed (both streams) is in
+# REG_OUT and its status in REG_STATUS. Wine now and then does not run a
+# program at all (status 1, nothing printed), so a failure is tried again,
+# three times in all.
 reg() {
   local _
   for _ in 1 2 3; do
@@ -41,13 +41,18 @@ reg() {
     # session's first program keep its output open, and a pipe would not end.
     wine reg "$@" >"$T_WORK/reg.out" 2>&1 || REG_STATUS=$?
     REG_OUT=$(tr -d '\r' <"$T_WORK/reg.out")
-    if ((REG_STATUS == 0)) || grep -q 'Unable to find the specified registry' <<<"$REG_OUT"; then
+    if ((REG_STATUS == 0)); then
+      REG_ANSWER=done
       return 0
     fi
+    if grep -q 'Unable to find the specified registry' <<<"$REG_OUT"; then
+      REG_ANSWER=missing
+      return 0
+    fi
+    REG_ANSWER=failed
     echo "note: reg $1 did not run ($(reg_said)); trying again" >&2
     sleep 1
   done
-  return 0
 }
 
 # reg_said: what reg printed, on one line, for a failure message.
@@ -58,27 +63,26 @@ reg_said() {
 # forget_settings: no stored settings, as on a first start.
 forget_settings() {
   reg delete "$KEY" /f
-  ((REG_STATUS == 0)) || grep -q 'Unable to find' <<<"$REG_OUT" ||
-    fail "cannot forget the settings: $(reg_said)"
+  [[ $REG_ANSWER != failed ]] || fail "cannot forget the settings: $(reg_said)"
 }
 
 # store SECTION KEY TEXT: a setting as a hand edit would leave it.
 store() {
   reg add "$KEY\\$1" /v "$2" /t REG_SZ /d "$3" /f
-  ((REG_STATUS == 0)) || fail "cannot store $1/$2 in the registry: $(reg_said)"
+  [[ $REG_ANSWER == done ]] || fail "cannot store $1/$2 in the registry: $(reg_said)"
 }
 
 # stored SECTION KEY: prints "TYPE TEXT" of a stored value, or "absent".
 stored() {
   reg query "$KEY\\$1" /v "$2"
-  if ((REG_STATUS == 0)); then
-    awk -v k="$2" '$1 == k {print $2, $3; found = 1} END {if (!found) print "unreadable"}' \
-      <<<"$REG_OUT"
-  elif grep -q 'Unable to find' <<<"$REG_OUT"; then
-    echo absent
-  else
-    echo "unreadable ($(reg_said))"
-  fi
+  case $REG_ANSWER in
+    done)
+      awk -v k="$2" '$1 == k {print $2, $3; found = 1} END {if (!found) print "unreadable"}' \
+        <<<"$REG_OUT"
+      ;;
+    missing) echo absent ;;
+    *) echo "unreadable ($(reg_said))" ;;
+  esac
 }
 
 # expect_stored SECTION KEY TEXT: the value is a string holding TEXT.

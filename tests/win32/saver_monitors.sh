@@ -25,7 +25,7 @@ heads=$(xdpyinfo -ext XINERAMA | grep -c 'head #')
 ((heads == 2)) || fail "the nested server has $heads Xinerama heads, not 2"
 
 reg add "$x11_key" /v UseXRandR /t REG_SZ /d N /f
-((REG_STATUS == 0)) || fail "cannot turn RandR off: $(reg_said)"
+[[ $REG_ANSWER == done ]] || fail "cannot turn RandR off: $(reg_said)"
 # The driver reads its settings when the session starts.
 wineserver -k 2>/dev/null || true
 wineserver -p
