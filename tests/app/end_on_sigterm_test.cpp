@@ -1,4 +1,4 @@
-#include "app/qt/end_on_sigterm.h"
+#include "app/posix/end_on_sigterm.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

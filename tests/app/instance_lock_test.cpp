@@ -1,4 +1,4 @@
-#include "app/qt/instance_lock.h"
+#include "app/posix/instance_lock.h"
 
 #include <gtest/gtest.h>
 

@@ -33,8 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/posix/ini_store.h"
 #include "settings/qt/form2.h"
-#include "settings/qt/ini_store.h"
 #include "settings/settings.h"
 
 namespace vemu {

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "settings/qt/ini_store.h"
+#include "settings/posix/ini_store.h"
 #include "settings/settings.h"
 
 namespace {

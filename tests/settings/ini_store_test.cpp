@@ -22,7 +22,7 @@
 #include <set>
 #include <string>
 
-#include "settings/qt/ini_store.h"
+#include "settings/posix/ini_store.h"
 #include "settings/settings.h"
 
 namespace vemu {

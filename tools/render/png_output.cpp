@@ -7,7 +7,7 @@
 #include <QImage>
 #include <string_view>
 
-#include "settings/qt/whole_file.h"
+#include "system/posix/whole_file.h"
 #include "window/surface.h"
 
 namespace vemu {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/qt/end_on_sigterm.h"
+#include "app/posix/end_on_sigterm.h"
 #include "app/qt/qt_args.h"
 #include "app/start_saver.h"
-#include "settings/qt/ini_store.h"
+#include "settings/posix/ini_store.h"
 #include "window/qt/event_pump.h"
 #include "window/qt/host_view.h"
 

@@ -1,7 +1,7 @@
 // Reading and replacing whole files with the system calls, the path taken
 // as the bytes it is.
 
-#include "settings/qt/whole_file.h"
+#include "system/posix/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

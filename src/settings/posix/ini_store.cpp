@@ -1,7 +1,7 @@
 // The settings file back end: an INI file named by the XDG base directory
 // rules, read and changed in place with IniText.
 
-#include "settings/qt/ini_store.h"
+#include "settings/posix/ini_store.h"
 
 #include <unistd.h>
 
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "settings/qt/home_folder.h"
-#include "settings/qt/whole_file.h"
+#include "system/posix/home_folder.h"
+#include "system/posix/whole_file.h"
 
 namespace vemu {
 

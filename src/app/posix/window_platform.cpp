@@ -1,4 +1,4 @@
-#include "app/qt/window_platform.h"
+#include "app/posix/window_platform.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "app/qt/instance_lock.h"
+#include "app/posix/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "settings/qt/home_folder.h"
+#include "system/posix/home_folder.h"
 
 namespace vemu {
 

@@ -1,4 +1,4 @@
-#include "settings/qt/home_folder.h"
+#include "system/posix/home_folder.h"
 
 #include <pwd.h>
 #include <unistd.h>
