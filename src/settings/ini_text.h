@@ -22,8 +22,8 @@ namespace vemu {
 // knows C escapes; an unquoted comma makes it a list, which reads back joined
 // with plain commas. In keys and section names `\` stands for `/` and %XX
 // and %UXXXX for characters. Of two lines with the same key the later one
-// counts, sections ranked by name. Values of the forms @String(..),
-// @ByteArray(..) and @Variant(..) (numbers and texts) read as their text.
+// counts, sections ranked by name. Values in Qt's own forms (@String(..),
+// @ByteArray(..), @Variant(..), ...) read as ini_value_forms.h says.
 class IniText {
  public:
   explicit IniText(std::string bytes = {});
