@@ -49,11 +49,15 @@ struct Line {
   std::size_t start = 0;
   std::size_t end = 0;
   std::size_t equals = npos;  // the first '=' outside quotes
+  // It reaches the end of the text inside quotes or just after a backslash
+  // (with the line end it escapes): text added after it would continue it.
+  bool runs_on = false;
 };
 
 bool read_line(std::string_view data, std::size_t& pos, Line& line) {
   const std::size_t n = data.size();
   bool in_quotes = false;
+  bool escape_at_end = false;
   line.equals = npos;
   std::size_t start = pos;
   while (start < n && is_space(data[start])) ++start;
@@ -74,6 +78,9 @@ bool read_line(std::string_view data, std::size_t& pos, Line& line) {
       if (i < n) {
         const char next = data[i++];
         if (i < n && ((next == '\n' && data[i] == '\r') || (next == '\r' && data[i] == '\n'))) ++i;
+        escape_at_end = i == n && is_line_end(next);
+      } else {
+        escape_at_end = true;
       }
     } else if (ch == '"') {
       in_quotes = !in_quotes;
@@ -89,6 +96,7 @@ bool read_line(std::string_view data, std::size_t& pos, Line& line) {
   pos = i;
   line.start = start;
   line.end = i;
+  line.runs_on = i == n && (in_quotes || escape_at_end);
   return i > start;
 }
 
@@ -283,22 +291,25 @@ void IniText::parse() {
   m_entries.clear();
   const std::string_view data = m_bytes;
   std::size_t pos = data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  m_open_tail = {};
   std::size_t current = npos;
   std::string prefix;
   Line line;
   while (read_line(data, pos, line)) {
-    if (data[line.start] == '[') {
+    std::size_t begin = line.start;
+    while (begin > 0 && is_blank(data[begin - 1])) --begin;
+    const bool header = data[line.start] == '[';
+    if (line.runs_on) m_open_tail = {begin, header, current};
+    if (header) {
       prefix = section_name(data.substr(line.start, line.end - line.start));
       const std::size_t end = past_line_end(data, line.end);
-      m_sections.push_back({prefix, end});
+      m_sections.push_back({prefix, begin, line.end, end});
       current = m_sections.size() - 1;
       continue;
     }
     if (line.equals == npos) continue;  // neither a key nor a section
     std::size_t key_end = line.equals;
     while (key_end > line.start && is_blank(data[key_end - 1])) --key_end;
-    std::size_t begin = line.start;
-    while (begin > 0 && is_blank(data[begin - 1])) --begin;
     const std::size_t end = past_line_end(data, line.end);
     m_entries.push_back({prefix, unescape_key(data.substr(line.start, key_end - line.start)), begin,
                          line.equals + 1, line.end, end});
@@ -331,13 +342,68 @@ std::optional<std::string> IniText::value(std::string_view section, std::string_
 }
 
 std::string IniText::line_end_style() const {
-  const std::size_t lf = m_bytes.find('\n');
-  return lf != npos && lf > 0 && m_bytes[lf - 1] == '\r' ? "\r\n" : "\n";
+  const std::size_t at = m_bytes.find_first_of("\r\n");
+  if (at == npos || m_bytes[at] == '\n') return "\n";
+  return at + 1 < m_bytes.size() && m_bytes[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+std::string IniText::section_block(std::size_t at, std::string_view section,
+                                   const std::string& line) const {
+  const std::string eol = line_end_style();
+  std::string block;
+  const std::size_t start =
+      std::string_view(m_bytes).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  if (at > start && !is_line_end(m_bytes[at - 1])) block += eol;
+  // A blank line between sections, as a file written afresh has.
+  const std::string before = m_bytes.substr(start, at - start) + block;
+  if (at > start && !before.ends_with(eol + eol)) block += eol;
+  return block.append("[").append(section).append("]").append(eol).append(line).append(eol);
+}
+
+std::pair<std::size_t, std::string> IniText::addition(std::string_view section,
+                                                      const std::string& line) const {
+  const std::string eol = line_end_style();
+  const std::string name = std::string(section) + "/";
+  const auto last = std::find_if(m_sections.rbegin(), m_sections.rend(),
+                                 [&](const Section& s) { return s.name == name; });
+  const std::size_t tail = m_open_tail.begin;
+  if (last != m_sections.rend() && (tail == npos || last->last_end <= tail)) {
+    const std::size_t at = last->last_end;
+    const bool ends_line = at > 0 && is_line_end(m_bytes[at - 1]);
+    return {at, ends_line ? line + eol : eol + line + eol};
+  }
+  if (tail != npos) return addition_before_open_tail(section, line);
+  return {m_bytes.size(), section_block(m_bytes.size(), section, line)};
+}
+
+std::pair<std::size_t, std::string> IniText::addition_before_open_tail(
+    std::string_view section, const std::string& line) const {
+  const std::string eol = line_end_style();
+  const OpenTail& tail = m_open_tail;
+  const Section* home = tail.section == npos ? nullptr : &m_sections[tail.section];
+  // The section the last line is in: the line goes right before it.
+  if (!tail.is_header && home != nullptr && home->name == std::string(section) + "/") {
+    return {tail.begin, line + eol};
+  }
+  if (tail.is_header) return {tail.begin, section_block(tail.begin, section, line) + eol};
+  // Before the header of the last line's section when nothing but that line
+  // follows the header; otherwise that section is opened again after the new
+  // one, so that the last line stays where it was.
+  const bool alone =
+      home != nullptr && std::none_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+        return e.line_begin > home->header_begin && e.line_begin < tail.begin;
+      });
+  if (alone) {
+    return {home->header_begin, section_block(home->header_begin, section, line) + eol};
+  }
+  const std::string reopen =
+      home != nullptr ? m_bytes.substr(home->header_begin, home->header_end - home->header_begin)
+                      : std::string("[General]");
+  return {tail.begin, section_block(tail.begin, section, line) + eol + reopen + eol};
 }
 
 bool IniText::set(std::string_view section, std::string_view key, std::string_view text) {
   const std::string written = ini_value_text(text);
-  const std::string eol = line_end_style();
 
   struct Edit {
     std::size_t begin, end;
@@ -362,24 +428,8 @@ bool IniText::set(std::string_view section, std::string_view key, std::string_vi
     edits.push_back(
         {begin, end, (spaced ? " " : "") + written + (blank_before_comment ? " " : "")});
   } else {
-    const std::string line = std::string(key) + "=" + written;
-    const std::string name = std::string(section) + "/";
-    const auto last = std::find_if(m_sections.rbegin(), m_sections.rend(),
-                                   [&](const Section& s) { return s.name == name; });
-    if (last != m_sections.rend()) {
-      const std::size_t at = last->last_end;
-      const bool ends_line = at > 0 && is_line_end(m_bytes[at - 1]);
-      edits.push_back({at, at, ends_line ? line + eol : eol + line + eol});
-    } else {
-      std::string add;
-      if (!m_bytes.empty() && !is_line_end(m_bytes.back())) add += eol;
-      // A blank line between sections, as a file written afresh has.
-      const std::string tail =
-          m_bytes.substr(m_bytes.size() - std::min<std::size_t>(m_bytes.size(), 4)) + add;
-      if (!m_bytes.empty() && !tail.ends_with(eol + eol)) add += eol;
-      add.append("[").append(section).append("]").append(eol).append(line).append(eol);
-      edits.push_back({m_bytes.size(), m_bytes.size(), add});
-    }
+    auto [at, bytes] = addition(section, std::string(key) + "=" + written);
+    edits.push_back({at, at, std::move(bytes)});
   }
   std::sort(edits.begin(), edits.end(),
             [](const Edit& a, const Edit& b) { return a.begin > b.begin; });

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vemu {
@@ -36,16 +37,27 @@ class IniText {
   // Makes value(section, key) give text: rewrites the value of the line that
   // counts, drops the other lines of that key, or adds the key at the end of
   // its section, or the section at the end of the file. New lines end the way
-  // the file's first line does. section and key are plain names (no `/`,
-  // `\`, `%`, `=`, `;`, brackets or quotes). Returns false, and changes
-  // nothing, when the value would not read back: when the file ends inside
-  // quotes, which would swallow what is added after them.
+  // the file's first line does (LF, CR LF or CR alone). section and key are
+  // plain names (no `/`, `\`, `%`, `=`, `;`, brackets or quotes). A file
+  // whose last line runs on to its end (an unclosed quote, a backslash at
+  // the end) would swallow lines added after it, so they go before that line
+  // instead, which stays in its section. Returns false, and changes nothing,
+  // when the value would still not read back.
   [[nodiscard]] bool set(std::string_view section, std::string_view key, std::string_view text);
 
  private:
   struct Section {
-    std::string name;      // "Object/" for [Object], "" for the top level
-    std::size_t last_end;  // just past the line end of its last entry, or its header's
+    std::string name;          // "Object/" for [Object], "" for the top level
+    std::size_t header_begin;  // start of its header's line
+    std::size_t header_end;    // end of the header, before a comment or the line end
+    std::size_t last_end;      // just past the line end of its last entry, or its header's
+  };
+  // The last line when it reaches the end of the file inside quotes or
+  // after a backslash: everything after it would be read as part of it.
+  struct OpenTail {
+    std::size_t begin = std::string::npos;  // start of its line; npos: none
+    bool is_header = false;
+    std::size_t section = std::string::npos;  // index of the section it lies in; npos: top level
   };
   struct Entry {
     std::string section_name;  // as Section::name
@@ -60,10 +72,19 @@ class IniText {
   static bool matches(const Entry& e, std::string_view section, std::string_view key);
   const Entry* find(std::string_view section, std::string_view key) const;
   std::string line_end_style() const;
+  // Where the line of a key absent so far goes, and the bytes put there.
+  std::pair<std::size_t, std::string> addition(std::string_view section,
+                                               const std::string& line) const;
+  std::pair<std::size_t, std::string> addition_before_open_tail(std::string_view section,
+                                                                const std::string& line) const;
+  // A new section holding one line, to go at `at`.
+  std::string section_block(std::size_t at, std::string_view section,
+                            const std::string& line) const;
 
   std::string m_bytes;
   std::vector<Section> m_sections;
   std::vector<Entry> m_entries;
+  OpenTail m_open_tail;
 };
 
 // The text as the value of an INI line that reads back as exactly this text:

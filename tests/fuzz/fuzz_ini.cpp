@@ -1,7 +1,7 @@
-// The settings file's INI text. Whatever bytes a file holds, setting a value
-// either makes exactly that value read back, leaving every other value as it
-// read before and every byte of a refused change as it was, or refuses; and
-// setting the same value again changes nothing more.
+// The settings file's INI text. Whatever bytes a file holds, setting one of
+// the three values makes exactly that value read back, leaving every other
+// value as it read before; and setting the same value again changes nothing
+// more. It is never refused: Set must be able to save into any file.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <optional>
@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     before[k] = ini.value(kKeys[k].section, kKeys[k].key);
   }
   const Key& set = kKeys[which];
-  if (!ini.set(set.section, set.key, text)) {
-    if (ini.bytes() != file) property_failed("a refused change changed the bytes");
-    return 0;
-  }
   const std::string what = std::string(set.section) + "/" + set.key + " = \"" + escaped(text) +
                            "\" in \"" + escaped(file) + "\": ";
+  if (!ini.set(set.section, set.key, text)) {
+    if (ini.bytes() != file) property_failed("a refused change changed the bytes");
+    property_failed(what + "refused");
+  }
   if (ini.value(set.section, set.key) != text) property_failed(what + "does not read back");
   for (std::size_t k = 0; k < std::size(kKeys); ++k) {
     if (k == which) continue;

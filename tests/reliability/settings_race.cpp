@@ -4,9 +4,20 @@
 //   settings_race write ROUNDS OBJ PER CO   commits the three values ROUNDS times
 //   settings_race check A B                  reads the file until the file
 //                                            "stop" appears beside it
+//   settings_race add COUNT                  adds the keys k0 .. k(COUNT-1) to
+//                                            the group [Added], one at a time,
+//                                            as another program would: under
+//                                            the lock beside the file, each by
+//                                            a new file renamed over it
+//   settings_race added COUNT                fails unless all of them are there
 // The checker's file must always hold the user's own group and exactly one
 // of the sets A and B ("obj/per/co"), never a mix; it prints how often it
 // looked.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +62,57 @@ int write(int rounds, vemu::DialogValues values) {
   return 0;
 }
 
+// The lock another program takes: flock on "<file>.lock", then a check
+// that the name still names the file locked, and the file removed at the
+// end, as Qt's lock files are.
+int lock_beside(const std::string& file) {
+  const std::string path = file + ".lock";
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return -1;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+      return fd;
+    }
+    ::close(fd);
+  }
+}
+
+int add(int count) {
+  const std::string file = vemu::IniStore::file_path_for(vemu::kAppName);
+  for (int i = 0; i < count; ++i) {
+    const int lock = lock_beside(file);
+    if (lock < 0) {
+      std::perror("lock");
+      return 1;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string temp = file + ".adding";
+    std::ofstream(temp, std::ios::binary) << bytes.str() << "[Added]\nk" << i << "=1\n";
+    if (std::rename(temp.c_str(), file.c_str()) != 0) {
+      std::perror("rename");
+      return 1;
+    }
+    ::unlink((file + ".lock").c_str());
+    ::close(lock);
+  }
+  return 0;
+}
+
+int added(int count) {
+  vemu::IniStore store;
+  int lost = 0;
+  for (int i = 0; i < count; ++i) {
+    if (store.get(vemu::kAppName, "Added", "k" + std::to_string(i), "0") != "1") ++lost;
+  }
+  if (lost > 0) std::fprintf(stderr, "%d of %d added keys were lost\n", lost, count);
+  return lost > 0 ? 1 : 0;
+}
+
 int check(const std::string& a, const std::string& b) {
   const std::filesystem::path file = vemu::IniStore::file_path_for(vemu::kAppName);
   const std::filesystem::path stop = file.parent_path() / "stop";
@@ -86,6 +148,9 @@ int main(int argc, char** argv) {
     return write(std::atoi(argv[2]), vemu::DialogValues{n(3), n(4), n(5)});
   }
   if (mode == "check" && argc == 4) return check(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: settings_race write ROUNDS OBJ PER CO | check A B\n");
+  if (mode == "add" && argc == 3) return add(std::atoi(argv[2]));
+  if (mode == "added" && argc == 3) return added(std::atoi(argv[2]));
+  std::fprintf(stderr,
+               "usage: settings_race write ROUNDS OBJ PER CO | check A B | add N | added N\n");
   return 2;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "settings/posix/ini_store.h"
 #include "settings/settings.h"
@@ -396,13 +398,134 @@ TEST_F(IniStoreTest, HugeFileIsLeftUnreadAtOnce) {
   EXPECT_EQ(fs::file_size(settings_file()), std::uintmax_t{1} << 30);
 }
 
-TEST_F(IniStoreTest, SetRefusesAFileEndingInsideQuotes) {
-  const std::string before = "[Mine]\nnote=\"unfinished\n";
-  write_bytes(settings_file(), before);
+// Whatever else the file holds, Set saves the three values into it and keeps
+// every other byte: a quote left open on the last line, which would swallow
+// lines added after it; a file of CR line ends, which stay CR.
+TEST_F(IniStoreTest, SetSavesIntoAnyReadableFile) {
+  struct Case {
+    const char* name;
+    std::string before;
+  };
+  for (const Case& c : {Case{"quote_left_open", "[Extra]\nNote=\"unfinished"},
+                        Case{"quote_left_open_in_the_values_section",
+                             "[Object]\nObject=60\nNote=\"unfinished\n[Color]\nCo=70\n"},
+                        Case{"backslash_at_the_end", "[Extra]\nNote=a\\"},
+                        Case{"cr_line_ends", "; mine\r[Object]\rObject=60\r[Extra]\rk=v\r"}}) {
+    SCOPED_TRACE(c.name);
+    write_bytes(settings_file(), c.before);
+    std::string note_before;
+    {
+      IniStore reader;
+      note_before = reader.get(kAppName, "Extra", "Note", "(absent)");
+    }
+    IniStore store;
+    ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+    const std::string after = read_bytes(settings_file());
+    IniStore again;
+    EXPECT_EQ(read_dialog_values(again, "."), (DialogValues{120, 5, 200})) << after;
+    EXPECT_EQ(again.get(kAppName, "Extra", "Note", "(absent)"), note_before) << after;
+    // Each byte of the old file is still there, in order, apart from the
+    // values Set owns.
+    std::string kept = c.before;
+    for (const char* owned : {"Object=60", "Co=70"}) {
+      if (const std::size_t at = kept.find(owned); at != std::string::npos) {
+        kept.erase(at, std::strlen(owned));
+      }
+    }
+    std::size_t at = 0;
+    for (const char b : kept) {
+      at = after.find(b, at);
+      ASSERT_NE(at, std::string::npos) << "lost bytes of:\n" << c.before << "\nin:\n" << after;
+      ++at;
+    }
+    if (c.before.find('\n') == std::string::npos) {
+      EXPECT_EQ(after.find('\n'), std::string::npos) << "LF in a file of CR line ends: " << after;
+    }
+    fs::remove(settings_file());
+  }
+}
+
+// A file with a byte-order mark of UTF-16 reads as no settings, and Set
+// refuses it in one line rather than add UTF-8 lines to it.
+TEST_F(IniStoreTest, SetRefusesAUtf16File) {
+  for (const std::string mark : {"\xff\xfe", "\xfe\xff"}) {
+    std::string before = mark;
+    for (const char c : std::string("[Object]\r\nObject=150\r\n")) {
+      before += mark[0] == '\xff' ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    write_bytes(settings_file(), before);
+    IniStore store;
+    EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{100, 10, 128}));
+    const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+    EXPECT_NE(error.find(settings_file().string()), std::string::npos) << error;
+    EXPECT_NE(error.find("UTF-16"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(read_bytes(settings_file()), before);
+  }
+}
+
+// A Set killed between naming its new file and the rename leaves that file
+// behind; the next Set removes such files of its own naming, and nothing
+// else.
+TEST_F(IniStoreTest, SetRemovesNewFilesThatAKilledSetLeft) {
+  write_bytes(settings_file(), "[Color]\nCo=70\n");
+  const fs::path dir = settings_file().parent_path();
+  // A process number no process has: past the largest the kernel gives.
+  const std::string dead = "4194305";
+  const std::vector<std::string> leftovers = {"Kalodrin.ini.new." + dead + ".0",
+                                              "Kalodrin.ini.new." + dead + ".17",
+                                              "Kalodrin.ini.new.a1B2c3"};
+  const std::vector<std::string> others = {
+      "Kalodrin.ini.new." + std::to_string(getpid()) + ".0",  // a running process's
+      "Kalodrin.ini.new." + dead + ".0.mine", "Kalodrin.ini.new.notes", "Kalodrin.ini.old",
+      "Other.ini.new." + dead + ".0"};
+  for (const auto& name : leftovers) write_bytes(dir / name, "[Color]\nCo=80\n");
+  for (const auto& name : others) write_bytes(dir / name, "the user's\n");
+  fs::create_symlink("Kalodrin.ini", dir / ("Kalodrin.ini.new." + dead + ".1"));
+  fs::create_directory(dir / ("Kalodrin.ini.new." + dead + ".2"));
+
   IniStore store;
-  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
-  EXPECT_NE(error.find(settings_file().string()), std::string::npos) << error;
-  EXPECT_EQ(read_bytes(settings_file()), before);
+  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  std::set<std::string> expected(others.begin(), others.end());
+  expected.insert(
+      {"Kalodrin.ini", "Kalodrin.ini.new." + dead + ".1", "Kalodrin.ini.new." + dead + ".2"});
+  EXPECT_EQ(names_in(dir), expected);
+  for (const auto& name : others) EXPECT_EQ(read_bytes(dir / name), "the user's\n") << name;
+}
+
+// A file with other names (hard links) is written in place, so that every
+// name shows the new values; run as root, a file of another user stays that
+// user's.
+TEST_F(IniStoreTest, SetKeepsHardLinksOwnerAndGroup) {
+  write_bytes(settings_file(), "[Color]\nCo=70\n");
+  const fs::path other = m_root / "other-name.ini";
+  fs::create_hard_link(settings_file(), other);
+  struct stat before {};
+  ASSERT_EQ(stat(settings_file().c_str(), &before), 0);
+  {
+    IniStore store;
+    ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(settings_file().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(read_bytes(other), "[Color]\nCo=200\n\n[Object]\nObject=120\nPer=5\n");
+  EXPECT_EQ(read_bytes(settings_file()), read_bytes(other));
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  fs::remove(other);
+  const uid_t uid = 65534;
+  const gid_t gid = 65534;
+  ASSERT_EQ(chown(settings_file().c_str(), uid, gid), 0);
+  ASSERT_EQ(chmod(settings_file().c_str(), 0640), 0);
+  IniStore store;
+  ASSERT_EQ(write_dialog_values(store, DialogValues{150, 20, 64}), "");
+  ASSERT_EQ(stat(settings_file().c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, uid);
+  EXPECT_EQ(after.st_gid, gid);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{150, 20, 64}));
 }
 
 // A write that fails part-way, as on a full disk: the process may not grow a
@@ -497,6 +620,12 @@ TEST_F(IniStoreTest, SetKilledWhileWritingLeavesNothingBehind) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
   EXPECT_EQ(read_bytes(settings_file()), old_bytes);
+  // Its lock file may stay; the next Set takes it over and removes it.
+  std::set<std::string> left = names_in(settings_file().parent_path());
+  left.erase("Kalodrin.ini.lock");
+  EXPECT_EQ(left, std::set<std::string>{"Kalodrin.ini"});
+  IniStore store;
+  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
   EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
 }
 

@@ -142,7 +142,25 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"key_in_another_case_is_another_key", "[object]\nobject=60\n[Object]\n",
                   "[object]\nobject=60\n[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n"},
         WriteCase{"escaped_key_keeps_its_spelling", "[Obj%65ct]\nP%65r=1\n",
-                  "[Obj%65ct]\nP%65r=5\nObject=120\n\n[Color]\nCo=200\n"}),
+                  "[Obj%65ct]\nP%65r=5\nObject=120\n\n[Color]\nCo=200\n"},
+        WriteCase{"cr_lines_stay_cr", "[Mine]\rk=v\r",
+                  "[Mine]\rk=v\r\r[Object]\rObject=120\rPer=5\r\r[Color]\rCo=200\r"},
+        // A last line that runs on to the end of the file would swallow lines
+        // added after it: they go before it, and it stays in its section.
+        WriteCase{"unclosed_quote_alone_in_its_section", "[Extra]\nNote=\"unfinished",
+                  "[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n\n[Extra]\nNote=\"unfinished"},
+        WriteCase{"unclosed_quote_after_other_keys", "[Extra]\nA=1\nNote=\"open\n[Object]\nPer=9\n",
+                  "[Extra]\nA=1\n\n[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n\n[Extra]\n"
+                  "Note=\"open\n[Object]\nPer=9\n"},
+        WriteCase{"unclosed_quote_in_the_values_section", "[Object]\nObject=60\nNote=\"open",
+                  "[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n\n[Object]\nNote=\"open"},
+        WriteCase{"unclosed_quote_at_the_top_level", "Note=\"open",
+                  "[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n\n[General]\nNote=\"open"},
+        WriteCase{"unclosed_quote_in_a_header", "[Mine]\nk=v\n[Ext\"ra\n",
+                  "[Mine]\nk=v\n\n[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n\n[Ext\"ra\n"},
+        WriteCase{"backslash_at_the_end", "[Extra]\r\nk=a\\\r\n",
+                  "[Object]\r\nObject=120\r\nPer=5\r\n\r\n[Color]\r\nCo=200\r\n\r\n[Extra]\r\n"
+                  "k=a\\\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniWrite, SettingAValueAgainChangesNoByte) {
@@ -159,14 +177,16 @@ TEST(IniWrite, SettingAValueAgainChangesNoByte) {
   }
 }
 
-TEST(IniWrite, RefusesWhereTheAddedLinesWouldBeSwallowed) {
-  // An unfinished quote would take the new lines into another value: the
-  // values would never read back.
-  for (const std::string text : {"[Mine]\nk=\"open\n", "[Object]\nk=\"open"}) {
-    IniText ini(text);
-    EXPECT_FALSE(ini.set("Object", "Per", "5")) << text;
-    EXPECT_EQ(ini.bytes(), text);
-  }
+TEST(IniWrite, AnOpenLastLineKeepsItsValue) {
+  // What the unclosed quote swallows, a section and a key of ours included,
+  // stays its value.
+  const std::string text = "[Extra]\nNote=\"open\n[Object]\nPer=9\n";
+  IniText ini(text);
+  const auto note = ini.value("Extra", "Note");
+  ASSERT_EQ(note, "open\n[Object]\nPer=9\n");
+  ASSERT_TRUE(ini.set("Object", "Per", "5"));
+  EXPECT_EQ(ini.value("Extra", "Note"), note);
+  EXPECT_TRUE(ini.bytes().ends_with(text.substr(text.find("Note")))) << ini.bytes();
 }
 
 TEST(IniValueText, EveryTextReadsBackAsItself) {

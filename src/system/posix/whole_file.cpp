@@ -3,15 +3,19 @@
 
 #include "system/posix/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace vemu {
 
@@ -143,6 +147,11 @@ WholeFile read_whole_file(const std::string& path, std::size_t max_bytes) {
   out.state = WholeFile::State::read;
   out.bytes = std::move(bytes);
   out.mode = st.st_mode & 07777;
+  out.owner = st.st_uid;
+  out.group = st.st_gid;
+  out.links = st.st_nlink;
+  out.device = st.st_dev;
+  out.inode = st.st_ino;
   return out;
 }
 
@@ -171,9 +180,21 @@ std::string replacement_target(const std::string& path, std::string& why) {
   return real.get();
 }
 
-// The bytes in the open file fd, with the mode, on the disk.
-std::string fill(int fd, std::string_view bytes, mode_t mode) {
+namespace {
+
+struct NewOwner {
+  bool change = false;
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+// The bytes in the open file fd, with the mode and owner, on the disk.
+std::string fill(int fd, std::string_view bytes, mode_t mode, const NewOwner& owner) {
   std::string why = write_all(fd, bytes);
+  // The owner first: a change of owner clears the set-id bits of the mode.
+  if (why.empty() && owner.change && ::fchown(fd, owner.owner, owner.group) != 0) {
+    why = last_error();
+  }
   if (why.empty() && ::fchmod(fd, mode) != 0) why = last_error();
   // The data reaches the disk before the name does: after a crash the name
   // holds the old file or the new one, never an empty one.
@@ -181,7 +202,8 @@ std::string fill(int fd, std::string_view bytes, mode_t mode) {
   return why;
 }
 
-std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode) {
+std::string replace(const std::string& path, std::string_view bytes, mode_t mode,
+                    const NewOwner& owner) {
   // Where the file system allows it the new file has no name while it is
   // written, so that a process killed half-way (a file size limit, SIGKILL)
   // leaves nothing behind; it is named just before the rename. Elsewhere,
@@ -192,7 +214,7 @@ std::string replace_file(const std::string& path, std::string_view bytes, mode_t
   Fd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   std::string why;
   if (fd.get() >= 0) {
-    why = fill(fd.get(), bytes, mode);
+    why = fill(fd.get(), bytes, mode, owner);
     if (why.empty()) temp = name_unnamed_file(fd.get(), path);
     if (why.empty() && temp.empty()) fd.reset(-1);
   }
@@ -200,7 +222,7 @@ std::string replace_file(const std::string& path, std::string_view bytes, mode_t
     temp = path + ".new.XXXXXX";
     fd.reset(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) return "no new file can be made next to it (" + last_error() + ")";
-    why = fill(fd.get(), bytes, mode);
+    why = fill(fd.get(), bytes, mode, owner);
   }
   if (!fd.close() && why.empty()) why = last_error();
   if (why.empty() && ::rename(temp.c_str(), path.c_str()) != 0) {
@@ -217,6 +239,101 @@ std::string replace_file(const std::string& path, std::string_view bytes, mode_t
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return {};
+}
+
+}  // namespace
+
+std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode) {
+  return replace(path, bytes, mode, {});
+}
+
+std::string replace_file_owned(const std::string& path, std::string_view bytes, mode_t mode,
+                               uid_t owner, gid_t group) {
+  const bool change = owner != ::geteuid() || group != ::getegid();
+  return replace(path, bytes, mode, {change, owner, group});
+}
+
+void remove_leftover_replacements(const std::string& path) {
+  const std::string folder = folder_of(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".new.";
+  struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+  if (!dir) return;
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.size() <= 10 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto is_ours = [&](std::string_view rest) {
+    // "<pid>.<attempt>" from a file made unnamed, "XXXXXX" from mkostemp.
+    const std::size_t dot = rest.find('.');
+    if (dot != std::string_view::npos) {
+      if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1))) return false;
+      const long pid = std::strtol(std::string(rest.substr(0, dot)).c_str(), nullptr, 10);
+      // A process of that number still running may be making it.
+      return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+             errno == ESRCH;
+    }
+    return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+  };
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || !is_ours(name.substr(prefix.size()))) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+  }
+}
+
+bool may_give_owner(uid_t owner, gid_t group) {
+  if (::geteuid() == 0) return true;
+  if (owner != ::geteuid()) return false;
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+std::string overwrite_file(const std::string& path, const WholeFile& read, std::string_view bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return "it cannot be opened for writing (" + last_error() + ")";
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return "it cannot be examined (" + last_error() + ")";
+  if (!S_ISREG(st.st_mode) || st.st_dev != read.device || st.st_ino != read.inode) {
+    return "it was replaced by another file while it was being changed";
+  }
+  if (!bytes.empty()) {
+    const int error = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(bytes.size()));
+    // A file system that cannot claim room ahead is written all the same.
+    if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+      return "there is no room for it (" + std::string(std::strerror(error)) + ")";
+    }
+  }
+  std::string why;
+  std::string_view rest = bytes;
+  for (off_t at = 0; why.empty() && !rest.empty();) {
+    const ssize_t n = ::pwrite(fd.get(), rest.data(), rest.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = n < 0 ? last_error() : "nothing could be written";
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  if (why.empty() && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) {
+    why = last_error();
+  }
+  if (why.empty() && ::fsync(fd.get()) != 0) why = last_error();
+  if (!fd.close() && why.empty()) why = last_error();
+  return why.empty() ? why : "writing it failed (" + why + ")";
 }
 
 }  // namespace vemu

@@ -19,6 +19,11 @@ struct WholeFile {
   std::string bytes;
   std::string reason;
   mode_t mode = 0;  // of the file read
+  uid_t owner = 0;
+  gid_t group = 0;
+  nlink_t links = 0;  // names the file has
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 // Reads the regular file at path, following links, of at most max_bytes.
@@ -32,6 +37,30 @@ WholeFile read_whole_file(const std::string& path, std::size_t max_bytes);
 // durable and renames it over the old one. Returns an empty text, or why it
 // could not; the old file is then untouched and no new file is left behind.
 std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode);
+
+// Whether this process may give a file it makes this owner and group, as a
+// file it replaces had them: root may, others only their own files, and
+// only to a group they belong to.
+bool may_give_owner(uid_t owner, gid_t group);
+
+// Like replace_file, and the new file gets the owner and group too, which
+// may_give_owner must allow.
+std::string replace_file_owned(const std::string& path, std::string_view bytes, mode_t mode,
+                               uid_t owner, gid_t group);
+
+// Overwrites the regular file `read` came from, at path, with bytes, keeping
+// its inode (its other names, its owner): room for the bytes is claimed
+// first, so a full disk or a size limit fails before a byte is changed.
+// Returns an empty text, or why it could not; a file that is no longer the
+// one read is left alone.
+std::string overwrite_file(const std::string& path, const WholeFile& read, std::string_view bytes);
+
+// Removes the new files that replacements of path left behind when they were
+// killed between naming the new file and the rename: regular files of this
+// user named as replace_file names them, and only those whose process has
+// ended. Call it only while no other replacement of path can be under way
+// (under the lock of the file being replaced).
+void remove_leftover_replacements(const std::string& path);
 
 // Writes bytes into what lies at path when that is no regular file (a
 // device, a FIFO a reader has open: /dev/stdout in a pipe), without creating
