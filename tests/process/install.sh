@@ -103,8 +103,15 @@ if command -v xmllint >/dev/null; then
   # option with the option's own limits and default (as --help states them).
   [[ $(xmllint --xpath 'string(/screensaver/command/@arg)' "$xml") == --root ]] ||
     fail "hack description lacks <command arg=\"--root\"/>"
+  # The settings as --help lists them; the description has a slider for
+  # each of them and for no other.
   help=$("$prefix/bin/vemu" --help)
-  for option in drops fineness brightness; do
+  mapfile -t options < <(sed -n 's/^  --\([a-z-]*\) N .*, default [0-9]*$/\1/p' <<<"$help")
+  ((${#options[@]} >= 3)) || fail "--help lists ${#options[@]} settings"
+  sliders=$(xmllint --xpath 'count(//number)' "$xml")
+  [[ $sliders == "${#options[@]}" ]] ||
+    fail "the description has $sliders sliders for ${#options[@]} settings (${options[*]})"
+  for option in "${options[@]}"; do
     slider=$(xmllint --xpath "concat(//number[@arg='--$option %']/@type, ' ', \
       //number[@arg='--$option %']/@low, ' to ', //number[@arg='--$option %']/@high, \
       ', default ', //number[@arg='--$option %']/@default)" "$xml")
