@@ -80,8 +80,7 @@ const HostCase kCases[] = {
     {"bad_window_id_good_variable", {"--root", "--window-id", "x"}, "0x9", Kind::refused, 0},
     // Given twice, in any spelling, as every option: which one would be meant?
     {"window_id_twice", {"--window-id", "0x1", "--window-id", "0x2"}, nullptr, Kind::refused, 0},
-    {"window_id_twice_spelt_apart", {"-window-id", "5", "--window-id=5"}, nullptr, Kind::refused,
-     0},
+    {"window_id_twice_two_ways", {"-window-id", "5", "--window-id=5"}, nullptr, Kind::refused, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, HostTest, testing::ValuesIn(kCases),

@@ -55,7 +55,8 @@ constexpr std::array<OptionSpec, 4> kRenderOptions{{
 
 std::string render_usage() {
   std::string usage = "usage: vemu-render --size WxH --frames N";
-  for (const SettingRule& rule : kSettingRules) usage.append(" [--").append(rule.option).append(" N]");
+  for (const SettingRule& rule : kSettingRules)
+    usage.append(" [--").append(rule.option).append(" N]");
   return usage + " (--trace | --png FILE)";
 }
 
@@ -70,10 +71,12 @@ ParsedRenderArgs parse_render_args(std::span<const std::string_view> args) {
   const OptionScan scan = scan_options(args, kRenderOptions);
   if (!scan.error.empty()) return refuse(scan.error);
   if (!scan.unknown.empty() || !scan.others.empty()) {
-    const std::string_view first = !scan.unknown.empty() ? scan.unknown.front() : scan.others.front();
+    const std::string_view first =
+        !scan.unknown.empty() ? scan.unknown.front() : scan.others.front();
     return refuse("unknown argument " + quoted(first) + "; " + render_usage());
   }
-  if (scan.find(kTrace) && scan.find(kPng)) return refuse("choose one output: --trace or --png FILE");
+  if (scan.find(kTrace) && scan.find(kPng))
+    return refuse("choose one output: --trace or --png FILE");
 
   RenderOptions& options = result.options;
   options.params = scan.settings.applied_to(SceneParams{});
