@@ -45,7 +45,7 @@ struct DialogControl {
 
 // In tab order. Labels take no focus, so keyboard focus runs through the
 // scroll bars, text boxes and buttons in this order, starting on HScroll1.
-inline constexpr std::array<DialogControl, 14> kDialogControls{{
+inline constexpr auto kDialogControls = std::to_array<DialogControl>({
     {.name = "Label1",
      .kind = ControlKind::label,
      .rect = {240, 240, 4215, 255},
@@ -108,7 +108,7 @@ inline constexpr std::array<DialogControl, 14> kDialogControls{{
      .rect = {3360, 3240, 975, 270},
      .setting = Setting::brightness,
      .align = TextAlign::left},
-}};
+});
 
 // A length in twips as whole pixels at the given dots per inch, to the
 // nearest pixel.

@@ -27,8 +27,8 @@ struct SceneParams {
   double operator[](Setting s) const { return this->*kFields[index_of(s)]; }
 
   // The field of each setting, in the order of the table.
-  static constexpr std::array<double SceneParams::*, 3> kFields{
-      &SceneParams::obj_count, &SceneParams::per_count, &SceneParams::co_level};
+  static constexpr auto kFields = std::to_array<double SceneParams::*>(
+      {&SceneParams::obj_count, &SceneParams::per_count, &SceneParams::co_level});
 };
 
 }  // namespace vemu

@@ -44,7 +44,7 @@ struct SettingRule {
 
 // The settings' table, in the order the readers read them and the writer
 // writes them. Every list of the settings follows from it.
-inline constexpr std::array<SettingRule, 3> kSettingRules{{
+inline constexpr auto kSettingRules = std::to_array<SettingRule>({
     {.setting = Setting::drop_count,
      .section = "Object",
      .key = "Object",
@@ -84,7 +84,7 @@ inline constexpr std::array<SettingRule, 3> kSettingRules{{
      .slider_label = "Brightness",
      .slider_low = "Dim",
      .slider_high = "Bright"},
-}};
+});
 
 inline constexpr std::size_t kSettingCount = kSettingRules.size();
 

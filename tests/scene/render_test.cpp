@@ -49,7 +49,7 @@ TEST(RenderArgs, AcceptsTheDocumentedForms) {
   // The settings' options are read as the saver reads them, "=" included.
   for (const SettingRule& rule : kSettingRules) {
     const std::string option = "--" + std::string(rule.option);
-    for (const std::vector<std::string> args :
+    for (const std::vector<std::string>& args :
          {std::vector<std::string>{option + "=" + std::to_string(rule.upper)},
           std::vector<std::string>{option, std::to_string(rule.upper)}}) {
       std::vector<std::string_view> all = {"--size", "2x2", "--frames", "1", "--trace"};

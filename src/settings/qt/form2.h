@@ -27,7 +27,7 @@ class Form2 : public QDialog, private DialogWidgets {
   // written only by the save step.
   Form2(SettingsStore& store, EndProgram end_program);
 
-  // The three numbers the save step writes.
+  // The numbers the save step writes, one for each setting.
   const DialogValues& values() const { return m_dialog.values(); }
 
  protected:
