@@ -43,7 +43,12 @@ struct SettingRule {
 };
 
 // The settings' table, in the order the readers read them and the writer
-// writes them. Every list of the settings follows from it.
+// writes them. Every list of the settings follows from it: the readers and
+// the writer, the options of vemu and vemu-render and their help, the
+// manual page's and the hack description's lines, the dialog's values. A
+// new setting is a row here with its name in Setting and its field in
+// SceneParams (both checked below), its use in the scene, its rows in the
+// dialog's table (dialog_rules.h), and the tests of what it does.
 inline constexpr auto kSettingRules = std::to_array<SettingRule>({
     {.setting = Setting::drop_count,
      .section = "Object",
