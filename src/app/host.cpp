@@ -27,24 +27,9 @@ HostChoice parsed(std::string_view what, std::string_view text) {
 
 }  // namespace
 
-HostChoice host_of(std::span<const char* const> args_after_name, const char* xscreensaver_window) {
-  constexpr std::string_view kIdEquals = "--window-id=";
-  bool root = false;
-  for (std::size_t i = 0; i < args_after_name.size(); ++i) {
-    const std::string_view arg = args_after_name[i] ? args_after_name[i] : "";
-    if (arg == "--window-id" || arg == "-window-id") {
-      if (i + 1 >= args_after_name.size() || !args_after_name[i + 1]) {
-        HostChoice choice;
-        choice.kind = HostChoice::Kind::refused;
-        choice.message = "vemu: " + std::string(arg) + " needs a window id after it";
-        return choice;
-      }
-      return parsed(arg, args_after_name[i + 1]);
-    }
-    if (arg.starts_with(kIdEquals)) return parsed("--window-id", arg.substr(kIdEquals.size()));
-    if (arg == "--root" || arg == "-root") root = true;
-  }
-  if (root && xscreensaver_window) return parsed("XSCREENSAVER_WINDOW", xscreensaver_window);
+HostChoice host_of(const HostArgs& args, const char* xscreensaver_window) {
+  if (args.window_id) return parsed(args.window_id_option, *args.window_id);
+  if (args.root && xscreensaver_window) return parsed("XSCREENSAVER_WINDOW", xscreensaver_window);
   return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
 
 namespace vemu {
@@ -9,13 +9,21 @@ namespace vemu {
 // Exit status when a host hands over a window id that does not read as one.
 inline constexpr int kBadWindowIdStatus = 2;
 
-// Where the saver draws, from the arguments and the environment.
+// The host switches as the command line gave them (read_start reads them
+// with the other options).
+struct HostArgs {
+  bool root = false;  // "--root" or "-root"
+  std::optional<std::string> window_id;
+  std::string window_id_option = "--window-id";  // as it was written
+};
+
+// Where the saver draws, from the host switches and the environment.
 // Linux screen-saver hosts start a saver in one of two ways:
 // - "--root" or "-root", with the window to draw into in the variable
 //   XSCREENSAVER_WINDOW (hexadecimal from XScreenSaver, decimal from
 //   xsecurelock, which starts one saver per monitor);
 // - "--window-id ID" or "-window-id ID" (also "--window-id=ID"), as the
-//   settings program's preview does.
+//   settings program's preview does; given once, as every option.
 // A window id given on the command line wins over the variable. "--root"
 // without the variable means no host: the saver covers the screens itself,
 // as when started by hand.
@@ -27,6 +35,6 @@ struct HostChoice {
 };
 
 // `xscreensaver_window` is the variable's value, or nullptr when it is unset.
-HostChoice host_of(std::span<const char* const> args_after_name, const char* xscreensaver_window);
+HostChoice host_of(const HostArgs& args, const char* xscreensaver_window);
 
 }  // namespace vemu

@@ -1,8 +1,10 @@
 #include "app/start_args.h"
 
+#include <array>
 #include <optional>
 
 #include "app/mode.h"
+#include "app/options.h"
 #include "app/printable.h"
 #include "settings/settings.h"
 
@@ -17,58 +19,37 @@ StartRequest refused(std::string message) {
   return request;
 }
 
-std::string_view arg_at(std::span<const char* const> args, std::size_t i) {
-  return args[i] ? std::string_view(args[i]) : std::string_view();
+// The host switches; the settings' options come with every scan.
+enum HostOption : std::size_t { kRoot, kWindowId };
+constexpr std::array<OptionSpec, 2> kHostOptions{{
+    {.name = "--root", .alias = "-root"},
+    {.name = "--window-id", .alias = "-window-id", .takes_value = true},
+}};
+
+std::string passed_over(std::string_view arg) {
+  std::string note = "vemu: \"" + printable(arg) + "\" passed over: ";
+  if (arg == "--help" || arg == "--version") return note + "it counts only as the first argument";
+  return note + "no such option; see vemu --help";
 }
 
 // The saver's options, from the arguments after the mode rule chose the saver.
-StartRequest read_saver_options(std::span<const char* const> args) {
+StartRequest read_saver_options(std::span<const std::string_view> args) {
+  const OptionScan scan = scan_options(args, kHostOptions);
+  if (!scan.error.empty()) return refused(scan.error);
   StartRequest request;
-  std::array<bool, 3> seen{};
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = arg_at(args, i);
-    if (arg == "--window-id" || arg == "-window-id") {
-      ++i;  // its id, whatever it looks like, is host_of's to judge
-      continue;
-    }
-    if (!arg.starts_with("--") || arg == "--root" || arg.starts_with("--window-id=")) continue;
-
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
-    const std::optional<Setting> setting = setting_named(name.substr(2));
-    if (!setting) return refused("unknown option \"" + printable(name) + "\"; see vemu --help");
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = arg_at(args, ++i);
-    } else {
-      return refused(std::string(name) + " needs a value");
-    }
-    if (seen[index_of(*setting)]) return refused(std::string(name) + " given twice");
-    seen[index_of(*setting)] = true;
-    const OverrideValue parsed = parse_override(*setting, value);
-    if (!parsed.value) return refused(std::string(name) + " " + parsed.error);
-    request.overrides[*setting] = parsed.value;
+  request.overrides = scan.settings;
+  request.host.root = scan.find(kRoot) != nullptr;
+  if (const OptionScan::Given* id = scan.find(kWindowId)) {
+    request.host.window_id = std::string(id->value);
+    request.host.window_id_option = std::string(id->written);
   }
+  for (std::string_view arg : scan.unknown) request.notes.push_back(passed_over(arg));
   return request;
 }
 
 }  // namespace
 
 StartRequest read_start(std::span<const char* const> args_after_name) {
-  for (std::size_t i = 0; i < args_after_name.size(); ++i) {
-    const std::string_view arg = arg_at(args_after_name, i);
-    StartRequest request;
-    if (arg == "-h" || arg == "--help") {
-      request.kind = StartRequest::Kind::help;
-      return request;
-    }
-    if (arg == "--version") {
-      request.kind = StartRequest::Kind::version;
-      return request;
-    }
-  }
   StartRequest request;
   switch (mode_of(argument_text(args_after_name))) {
     case Mode::configure:
@@ -80,42 +61,47 @@ StartRequest read_start(std::span<const char* const> args_after_name) {
     case Mode::saver:
       break;
   }
-  return read_saver_options(args_after_name);
+  // A missing argument (a null pointer) reads as an empty one.
+  std::vector<std::string_view> args;
+  args.reserve(args_after_name.size());
+  for (const char* arg : args_after_name) args.emplace_back(arg ? arg : "");
+  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
+    request.kind = StartRequest::Kind::help;
+    return request;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    request.kind = StartRequest::Kind::version;
+    return request;
+  }
+  return read_saver_options(args);
 }
 
 std::string help_text(std::string_view version) {
-  auto limits = [](Setting s) {
-    const SettingRule& rule = rule_of(s);
-    return std::to_string(rule.lower) + " to " + std::to_string(rule.upper) + ", default " +
-           std::to_string(rule.fallback);
-  };
   std::string text;
   text += "vemu " + std::string(version) + ": a screen saver of drops falling on a level ground\n";
   text += R"(
 Usage:
-  vemu [--drops N] [--fineness N] [--brightness N]   the saver, full screen
-  vemu --root | -root [OPTIONS]       in the window named by XSCREENSAVER_WINDOW
-  vemu --window-id ID [OPTIONS]       in the window ID (also -window-id ID)
+  vemu [SETTINGS]                     the saver, full screen
+  vemu --root | -root [SETTINGS]      in the window named by XSCREENSAVER_WINDOW
+  vemu --window-id ID [SETTINGS]      in the window ID (also -window-id ID)
   vemu /c                             the settings dialog
   vemu /p                             a preview request: ends at once
   vemu --help | -h                    this text
   vemu --version                      the version
 
-Modes: the first two characters of the arguments choose: /c or /C the dialog,
-/p or /P the preview request, whatever follows them; anything else runs the
-saver. Any key or mouse button ends the full-screen saver; a host ends the
-saver in its window with SIGTERM.
+The arguments are read in this order: their first two characters choose /c
+or /C the dialog, /p or /P the preview request, whatever follows them; then
+a first argument of exactly --help, -h or --version prints this text or the
+version; anything else runs the saver. Any key or mouse button ends the
+full-screen saver; a host ends the saver in its window with SIGTERM.
 
-Options, for this run only (nothing is stored; real numbers, a period as the
-decimal point, also written --drops=N):
+Settings, for this run only (nothing is stored; real numbers, a period as
+the decimal point, also written --drops=N):
 )";
-  text +=
-      "  --drops N        how many drops may be in the air, " + limits(Setting::drop_count) + "\n";
-  text += "  --fineness N     segments of a ripple's outline, " + limits(Setting::ripple_fineness) +
-          "\n";
-  text += "  --brightness N   brightness, " + limits(Setting::brightness) + "\n";
-  text += R"(Without an option the stored value applies. Other arguments that start with
-"--" are refused; the rest (such as /s) are passed over.
+  text += setting_option_lines(19);
+  text += R"(Without one the stored value applies. A value that cannot be used, or an
+option given twice, is refused. Another argument that starts with "--" is
+passed over with a line on stderr; the rest (such as /s) are passed over.
 
 Files:
   $XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini   the settings the dialog stores

@@ -3,7 +3,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/host.h"
 #include "settings/overrides.h"
 
 namespace vemu {
@@ -12,23 +14,28 @@ namespace vemu {
 inline constexpr int kBadOptionStatus = 2;
 
 // What the command line asks for, read in this order:
-// 1. "-h", "--help" or "--version" anywhere asks for that text and nothing
-//    else; the first of them wins.
-// 2. Otherwise the first two characters of the argument text choose the
-//    mode as they always have: "/c" or "/C" the dialog and "/p" or "/P" the
-//    preview request, whatever follows them.
-// 3. Anything else runs the saver. Its arguments that start with "--" are
-//    options: "--drops N", "--fineness N", "--brightness N" (also written
-//    "--drops=N") give a setting for this run only, and the host switches
-//    "--root" and "--window-id ID" (read by host_of) are left as they are. An
-//    unknown "--" option, a missing or unusable value, or an option given
-//    twice is refused. Every other argument ("/s", "-root", a window handle
-//    from a host) is passed over as before.
+// 1. The first two characters of the argument text choose the mode as they
+//    always have: "/c" or "/C" the dialog and "/p" or "/P" the preview
+//    request, whatever follows them.
+// 2. A first argument that is exactly "-h" or "--help" asks for the usage,
+//    exactly "--version" for the version; nothing else is read then.
+// 3. Anything else runs the saver. Its options (scan_options' rules): the
+//    settings' own ("--drops N", also "--drops=N") for this run only, and the
+//    host switches "--root" and "--window-id ID" (their spellings with one
+//    dash too), for host_of. A missing or unusable value, or an option given
+//    twice, is refused. An unknown "--" argument ("--drop", or "--help" after
+//    the first) is passed over with one line saying so; every other argument
+//    ("/s", "-h" after the first, a window handle from a host) is passed over
+//    silently, as before.
 struct StartRequest {
   enum class Kind { help, version, configure, preview, saver, refused };
   Kind kind = Kind::saver;
   SettingOverrides overrides;  // Kind::saver only
-  std::string message;         // Kind::refused only: one line, no newline
+  HostArgs host;               // Kind::saver only
+  // Kind::saver: one line for each argument passed over with a word, to
+  // print on stderr before the saver starts. No newlines.
+  std::vector<std::string> notes;
+  std::string message;  // Kind::refused only: one line, no newline
 };
 
 StartRequest read_start(std::span<const char* const> args_after_name);

@@ -18,7 +18,7 @@ namespace vemu {
 // frames.
 class SaverStart {
  public:
-  // Reads the three settings from `store`, puts the values given for this
+  // Reads the settings from `store`, puts the values given for this
   // run in their place, and prepares the scene.
   explicit SaverStart(SettingsStore& store, const SettingOverrides& overrides = {});
 

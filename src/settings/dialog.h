@@ -64,7 +64,7 @@ class Dialog {
   // has been ended with status 1.
   bool close_box();
 
-  // The three numbers the save step writes.
+  // The numbers the save step writes, one for each setting.
   const DialogValues& values() const { return m_values; }
 
  private:

@@ -45,7 +45,7 @@ struct DialogControl {
 
 // In tab order. Labels take no focus, so keyboard focus runs through the
 // scroll bars, text boxes and buttons in this order, starting on HScroll1.
-inline constexpr std::array<DialogControl, 14> kDialogControls{{
+inline constexpr auto kDialogControls = std::to_array<DialogControl>({
     {.name = "Label1",
      .kind = ControlKind::label,
      .rect = {240, 240, 4215, 255},
@@ -62,7 +62,7 @@ inline constexpr std::array<DialogControl, 14> kDialogControls{{
     {.name = "Label3",
      .kind = ControlKind::label,
      .rect = {240, 960, 975, 255},
-     .caption = "出現数"},
+     .caption = rule_of(Setting::drop_count).dialog_label},
     {.name = "Text1",
      .kind = ControlKind::text_box,
      .rect = {3360, 1560, 975, 270},
@@ -76,7 +76,7 @@ inline constexpr std::array<DialogControl, 14> kDialogControls{{
     {.name = "Label4",
      .kind = ControlKind::label,
      .rect = {240, 1800, 855, 375},
-     .caption = "細かさ"},
+     .caption = rule_of(Setting::ripple_fineness).dialog_label},
     {.name = "Text2",
      .kind = ControlKind::text_box,
      .rect = {3360, 2400, 975, 270},
@@ -102,13 +102,13 @@ inline constexpr std::array<DialogControl, 14> kDialogControls{{
     {.name = "Label5",
      .kind = ControlKind::label,
      .rect = {240, 2640, 855, 375},
-     .caption = "明るさ"},
+     .caption = rule_of(Setting::brightness).dialog_label},
     {.name = "Text3",
      .kind = ControlKind::text_box,
      .rect = {3360, 3240, 975, 270},
      .setting = Setting::brightness,
      .align = TextAlign::left},
-}};
+});
 
 // A length in twips as whole pixels at the given dots per inch, to the
 // nearest pixel.

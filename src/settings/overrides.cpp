@@ -10,12 +10,6 @@
 
 namespace vemu {
 
-namespace {
-
-constexpr std::array<std::string_view, 3> kOverrideNames{"drops", "fineness", "brightness"};
-
-}  // namespace
-
 SceneParams SettingOverrides::applied_to(SceneParams stored) const {
   for (Setting s : kSettings) {
     if ((*this)[s]) stored[s] = *(*this)[s];
@@ -24,7 +18,7 @@ SceneParams SettingOverrides::applied_to(SceneParams stored) const {
 }
 
 std::string_view override_name(Setting s) {
-  return kOverrideNames[index_of(s)];
+  return rule_of(s).option;
 }
 
 std::optional<Setting> setting_named(std::string_view name) {
@@ -35,23 +29,28 @@ std::optional<Setting> setting_named(std::string_view name) {
 }
 
 OverrideValue parse_override(Setting s, std::string_view text) {
-  double value = 0;
-  const char* const end = text.data() + text.size();
-  const auto [stop, ec] = read_real(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value)) {
-    std::string error = "\"";
-    error.append(text).append("\" is not a number");
-    return {std::nullopt, std::move(error)};
-  }
   const SettingRule& rule = rule_of(s);
-  if (value < rule.lower || value > rule.upper) {
+  auto outside = [&] {
     std::string error(text);
     error.append(" is outside ")
         .append(std::to_string(rule.lower))
         .append(" to ")
         .append(std::to_string(rule.upper));
+    return OverrideValue{std::nullopt, std::move(error)};
+  };
+  double value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, ec] = read_real(text.data(), end, value);
+  const bool whole = !text.empty() && stop == end;
+  // Beyond the doubles either way (1e400, 1e-400) the text is still a
+  // number, only far outside every limit.
+  if (whole && ec == std::errc::result_out_of_range) return outside();
+  if (!whole || ec != std::errc() || !std::isfinite(value)) {
+    std::string error = "\"";
+    error.append(text).append("\" is not a number");
     return {std::nullopt, std::move(error)};
   }
+  if (value < rule.lower || value > rule.upper) return outside();
   return {value, {}};
 }
 

@@ -1,4 +1,4 @@
-// The two readers and the writer of the three user settings.
+// The two readers and the writer of the user settings.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,52 +15,161 @@ namespace vemu {
 
 inline constexpr std::string_view kAppName = "Kalodrin";
 
-// One user setting: where it is stored, its limits (both included) and the
-// value that replaces anything outside them.
+// One user setting: where it is stored, its limits (both included), the
+// value that replaces anything outside them, and the words every place that
+// names it takes from here (the option, the dialog, the help and the manual
+// page, the XScreenSaver slider).
 struct SettingRule {
+  Setting setting;
   std::string_view section;
   std::string_view key;
   int lower;
   int upper;
   int fallback;
+  // The option word: "--drops" on the command line, the slider's id and the
+  // page's address word.
+  std::string_view option;
+  // What the dialog's label beside the setting's scroll bar says.
+  std::string_view dialog_label;
+  // The setting in a few words, as the help and the manual page name it.
+  std::string_view name;
+  // What it does, lower case and without a full stop: a line of --help and
+  // of the manual page.
+  std::string_view summary;
+  // The XScreenSaver slider: its label and the words at its two ends.
+  std::string_view slider_label;
+  std::string_view slider_low;
+  std::string_view slider_high;
 };
 
-// In the order the readers read them and the writer writes them.
-inline constexpr std::array<SettingRule, 3> kSettingRules{{
-    {"Object", "Object", 50, 200, 100},  // drop count
-    {"Object", "Per", 3, 40, 10},        // ripple fineness
-    {"Color", "Co", 64, 255, 128},       // brightness
-}};
+// The settings' table, in the order the readers read them and the writer
+// writes them. Every list of the settings follows from it: the readers and
+// the writer, the options of vemu and vemu-render and their help, the
+// manual page's and the hack description's lines, the dialog's values. A
+// new setting is a row here with its name in Setting and its field in
+// SceneParams (both checked below), its use in the scene, its rows in the
+// dialog's table (dialog_rules.h), and the tests of what it does.
+inline constexpr auto kSettingRules = std::to_array<SettingRule>({
+    {.setting = Setting::drop_count,
+     .section = "Object",
+     .key = "Object",
+     .lower = 50,
+     .upper = 200,
+     .fallback = 100,
+     .option = "drops",
+     .dialog_label = "出現数",
+     .name = "drop count",
+     .summary = "how many drops may be in the air",
+     .slider_label = "Drop count",
+     .slider_low = "Few",
+     .slider_high = "Many"},
+    {.setting = Setting::ripple_fineness,
+     .section = "Object",
+     .key = "Per",
+     .lower = 3,
+     .upper = 40,
+     .fallback = 10,
+     .option = "fineness",
+     .dialog_label = "細かさ",
+     .name = "ripple fineness",
+     .summary = "how many segments a ripple's outline has",
+     .slider_label = "Ripple fineness",
+     .slider_low = "Coarse",
+     .slider_high = "Fine"},
+    {.setting = Setting::brightness,
+     .section = "Color",
+     .key = "Co",
+     .lower = 64,
+     .upper = 255,
+     .fallback = 128,
+     .option = "brightness",
+     .dialog_label = "明るさ",
+     .name = "brightness",
+     .summary = "how bright the picture is",
+     .slider_label = "Brightness",
+     .slider_low = "Dim",
+     .slider_high = "Bright"},
+});
+
+inline constexpr std::size_t kSettingCount = kSettingRules.size();
+
+// Every setting, in the order of the table.
+inline constexpr std::array<Setting, kSettingCount> kSettings = [] {
+  std::array<Setting, kSettingCount> all{};
+  for (std::size_t i = 0; i < kSettingCount; ++i) all[i] = kSettingRules[i].setting;
+  return all;
+}();
 
 inline constexpr const SettingRule& rule_of(Setting s) {
   return kSettingRules[index_of(s)];
 }
 
-// The dialog's three whole numbers, in the order of kSettingRules.
+namespace table_checks {
+
+constexpr bool rows_in_the_order_of_their_names() {
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    if (index_of(kSettingRules[i].setting) != i) return false;
+  }
+  return true;
+}
+
+constexpr bool scene_fields_follow_the_table() {
+  const SceneParams defaults;
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    if (defaults.*SceneParams::kFields[i] != kSettingRules[i].fallback) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SceneParams::kFields[i] == SceneParams::kFields[j]) return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool limits_are_16_bit_and_hold_the_default() {
+  for (const SettingRule& r : kSettingRules) {
+    if (r.lower < INT16_MIN || r.upper > INT16_MAX || r.lower > r.fallback || r.fallback > r.upper)
+      return false;
+    // An absent setting reads as "0", which must fall back to the default.
+    if (r.lower <= 0) return false;
+  }
+  return true;
+}
+
+static_assert(rows_in_the_order_of_their_names(), "row i of kSettingRules names Setting i");
+static_assert(SceneParams::kFields.size() == kSettingCount &&
+                  sizeof(SceneParams) == kSettingCount * sizeof(double),
+              "SceneParams has one field for each row of kSettingRules");
+static_assert(scene_fields_follow_the_table(),
+              "SceneParams' fields, in the table's order, start at the table's defaults");
+static_assert(limits_are_16_bit_and_hold_the_default(),
+              "limits are 16-bit numbers above 0 around the default");
+
+}  // namespace table_checks
+
+// The dialog's whole numbers, one for each setting in the order of the
+// table, starting at the defaults.
 struct DialogValues {
-  std::int16_t obj = 100;
-  std::int16_t per = 10;
-  std::int16_t co = 128;
+  std::array<std::int16_t, kSettingCount> numbers = [] {
+    std::array<std::int16_t, kSettingCount> all{};
+    for (std::size_t i = 0; i < kSettingCount; ++i)
+      all[i] = static_cast<std::int16_t>(kSettingRules[i].fallback);
+    return all;
+  }();
 
-  std::int16_t& operator[](Setting s) { return this->*kFields[index_of(s)]; }
-  std::int16_t operator[](Setting s) const { return this->*kFields[index_of(s)]; }
+  std::int16_t& operator[](Setting s) { return numbers[index_of(s)]; }
+  std::int16_t operator[](Setting s) const { return numbers[index_of(s)]; }
   friend bool operator==(const DialogValues&, const DialogValues&) = default;
-
- private:
-  static constexpr std::array<std::int16_t DialogValues::*, 3> kFields{
-      &DialogValues::obj, &DialogValues::per, &DialogValues::co};
 };
 
 // v within [lower, upper] is kept, anything else (NaN included) is the fallback.
 double validate(const SettingRule& rule, double v);
 
-// The saver's reading of all three settings.
+// The saver's reading of all the settings.
 SceneParams read_scene_params(SettingsStore& store);
 
-// The dialog's reading of all three settings.
+// The dialog's reading of all the settings.
 DialogValues read_dialog_values(SettingsStore& store, std::string_view decimal_point);
 
-// Saves the three numbers as plain decimal text in the fixed order and commits
+// Saves the numbers as plain decimal text in the table's order and commits
 // them. Returns an empty string on success, otherwise the store's reason.
 [[nodiscard]] std::string write_dialog_values(SettingsStore& store, const DialogValues& values);
 

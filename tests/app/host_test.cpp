@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/start_args.h"
+
 #include <string>
 #include <vector>
 
@@ -22,11 +24,24 @@ void PrintTo(const HostCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// As the program chooses: the command line read with the other options, then
+// the host switches it gave and the variable.
+HostChoice choose(const std::vector<const char*>& args, const char* env) {
+  const StartRequest request = read_start(args);
+  if (request.kind == StartRequest::Kind::refused) {
+    HostChoice choice;
+    choice.kind = HostChoice::Kind::refused;
+    choice.message = request.message;
+    return choice;
+  }
+  return host_of(request.host, env);
+}
+
 class HostTest : public testing::TestWithParam<HostCase> {};
 
 TEST_P(HostTest, ChoosesTheWindowToDrawInto) {
   const HostCase& c = GetParam();
-  const HostChoice choice = host_of(c.args, c.env);
+  const HostChoice choice = choose(c.args, c.env);
   EXPECT_EQ(choice.kind, c.kind);
   EXPECT_EQ(choice.window_id, c.window_id);
   if (choice.kind == Kind::refused) {
@@ -63,6 +78,9 @@ const HostCase kCases[] = {
     {"window_id_equals_empty", {"--window-id="}, nullptr, Kind::refused, 0},
     // A bad id on the command line is refused even when the variable is fine.
     {"bad_window_id_good_variable", {"--root", "--window-id", "x"}, "0x9", Kind::refused, 0},
+    // Given twice, in any spelling, as every option: which one would be meant?
+    {"window_id_twice", {"--window-id", "0x1", "--window-id", "0x2"}, nullptr, Kind::refused, 0},
+    {"window_id_twice_two_ways", {"-window-id", "5", "--window-id=5"}, nullptr, Kind::refused, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, HostTest, testing::ValuesIn(kCases),
@@ -70,14 +88,14 @@ INSTANTIATE_TEST_SUITE_P(Table, HostTest, testing::ValuesIn(kCases),
 
 TEST(HostMessage, NamesTheSourceAndShowsTheTextOnOneShortLine) {
   const std::string long_value = "0x" + std::string(5000, 'z') + "\r\n\x1b[2J";
-  const HostChoice from_env = host_of(std::vector<const char*>{"-root"}, long_value.c_str());
+  const HostChoice from_env = choose({"-root"}, long_value.c_str());
   ASSERT_EQ(from_env.kind, Kind::refused);
   EXPECT_NE(from_env.message.find("XSCREENSAVER_WINDOW"), std::string::npos);
   EXPECT_NE(from_env.message.find("\"0xzzz"), std::string::npos);
   EXPECT_LT(from_env.message.size(), 200u);
   for (char ch : from_env.message) EXPECT_GE(static_cast<unsigned char>(ch), 0x20u);
 
-  const HostChoice from_arg = host_of(std::vector<const char*>{"--window-id", "nope"}, nullptr);
+  const HostChoice from_arg = choose({"--window-id", "nope"}, nullptr);
   ASSERT_EQ(from_arg.kind, Kind::refused);
   EXPECT_NE(from_arg.message.find("--window-id"), std::string::npos);
   EXPECT_NE(from_arg.message.find("\"nope\""), std::string::npos);

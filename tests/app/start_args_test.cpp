@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/version.h"
+#include "settings/settings.h"
 
 namespace vemu {
 namespace {
@@ -28,7 +29,7 @@ struct KindCase {
   Kind kind;
 };
 
-TEST(StartArgsTest, HelpAndVersionComeFirstThenTheFirstTwoCharacters) {
+TEST(StartArgsTest, TheFirstTwoCharactersComeFirstThenAFirstHelpOrVersion) {
   const KindCase cases[] = {
       {{}, Kind::saver},
       {{"/s"}, Kind::saver},
@@ -45,20 +46,59 @@ TEST(StartArgsTest, HelpAndVersionComeFirstThenTheFirstTwoCharacters) {
       {{"--help"}, Kind::help},
       {{"-h"}, Kind::help},
       {{"--version"}, Kind::version},
-      {{"/c", "--help"}, Kind::help},
-      {{"--drops", "x", "--help"}, Kind::help},
       {{"--version", "--help"}, Kind::version},
       {{"--help", "--version"}, Kind::help},
+      {{"--help", "--drops", "x"}, Kind::help},
+      // The switch is read before help: the dialog opens, the saver runs.
+      {{"/c", "--help"}, Kind::configure},
+      {{"/P", "--version"}, Kind::preview},
+      {{"/s", "-h"}, Kind::saver},
+      {{"/s", "--help"}, Kind::saver},
+      {{"--drops", "120", "--version"}, Kind::saver},
+      // Later, help is no excuse for an option that cannot be used.
+      {{"--drops", "x", "--help"}, Kind::refused},
       // Only the exact words: these are other arguments.
       {{"-help"}, Kind::saver},
-      {{"--helpme"}, Kind::refused},
+      {{"--helpme"}, Kind::saver},
       {{"-H"}, Kind::saver},
       {{"-v"}, Kind::saver},
-      {{"--Version"}, Kind::refused},
+      {{"--Version"}, Kind::saver},
+      {{"--help=1"}, Kind::saver},
   };
   for (const KindCase& c : cases) {
     EXPECT_EQ(read(c.args).kind, c.kind) << joined(c.args);
   }
+}
+
+struct PassedOverCase {
+  std::vector<const char*> args;
+  std::vector<std::string> notes;
+};
+
+TEST(StartArgsTest, AnUnknownDoubleDashArgumentRunsTheSaverWithALineNamingIt) {
+  const PassedOverCase cases[] = {
+      {{"--foo"}, {"vemu: \"--foo\" passed over: no such option; see vemu --help"}},
+      {{"--fps", "30"}, {"vemu: \"--fps\" passed over: no such option; see vemu --help"}},
+      {{"--"}, {"vemu: \"--\" passed over: no such option; see vemu --help"}},
+      {{"/s", "--foo"}, {"vemu: \"--foo\" passed over: no such option; see vemu --help"}},
+      {{"--drop=150"}, {"vemu: \"--drop=150\" passed over: no such option; see vemu --help"}},
+      {{"/s", "--help"}, {"vemu: \"--help\" passed over: it counts only as the first argument"}},
+      {{"--x\033[2J", "--y"},
+       {"vemu: \"--x?[2J\" passed over: no such option; see vemu --help",
+        "vemu: \"--y\" passed over: no such option; see vemu --help"}},
+      // Arguments without "--" are passed over silently, as they always were.
+      {{"/s", "-h", "junk", "-x"}, {}},
+  };
+  for (const PassedOverCase& c : cases) {
+    const StartRequest r = read(c.args);
+    ASSERT_EQ(r.kind, Kind::saver) << joined(c.args) << r.message;
+    EXPECT_EQ(r.notes, c.notes) << joined(c.args);
+  }
+  // A typo of an option still leaves the real options working.
+  const StartRequest typo = read({"--drop", "150", "--fineness", "5"});
+  ASSERT_EQ(typo.kind, Kind::saver);
+  EXPECT_EQ(typo.overrides[Setting::drop_count], std::nullopt);
+  EXPECT_EQ(typo.overrides[Setting::ripple_fineness], 5);
 }
 
 struct OverrideCase {
@@ -113,13 +153,18 @@ TEST(StartArgsTest, UnusableOptionsAreRefusedInOneLine) {
       {{"--drops"}, "vemu: --drops needs a value"},
       {{"--drops", "60", "--drops", "70"}, "vemu: --drops given twice"},
       {{"--drops=60", "--drops", "60"}, "vemu: --drops given twice"},
-      {{"--drop", "60"}, "vemu: unknown option \"--drop\"; see vemu --help"},
-      {{"--count=5"}, "vemu: unknown option \"--count\"; see vemu --help"},
-      {{"--"}, "vemu: unknown option \"--\"; see vemu --help"},
-      {{"--", "--drops", "60"}, "vemu: unknown option \"--\"; see vemu --help"},
+      // Numbers beyond the doubles are numbers all the same, out of range.
+      {{"--drops", "1e400"}, "vemu: --drops 1e400 is outside 50 to 200"},
+      {{"--drops", "1e-400"}, "vemu: --drops 1e-400 is outside 50 to 200"},
+      {{"--brightness=-1e400"}, "vemu: --brightness -1e400 is outside 64 to 255"},
+      // One rule for every option given twice, the host's window id included.
+      {{"--window-id", "0x1", "--window-id", "0x2"}, "vemu: --window-id given twice"},
+      {{"--window-id=0x1", "-window-id", "0x1"}, "vemu: -window-id given twice"},
+      {{"--root", "-root"}, "vemu: -root given twice"},
+      {{"--window-id"}, "vemu: --window-id needs a value"},
+      {{"--root=1"}, "vemu: --root takes no value"},
       // What was typed is shown, but the message stays one line.
       {{"--drops", "1\n2"}, "vemu: --drops \"1?2\" is not a number"},
-      {{"--x\033[2J"}, "vemu: unknown option \"--x?[2J\"; see vemu --help"},
   };
   for (const RefusedCase& c : cases) {
     const StartRequest r = read(c.args);
@@ -139,13 +184,28 @@ TEST(StartArgsTest, AnEndlessValueIsCutInTheMessage) {
 TEST(StartArgsTest, HelpNamesEveryOptionWithItsLimitsAndTheVersion) {
   const std::string help = help_text(kVersion);
   EXPECT_EQ(help.rfind("vemu " + std::string(kVersion), 0), 0u);
-  for (const char* word :
-       {"--drops N", "50 to 200, default 100", "--fineness N", "3 to 40, default 10",
-        "--brightness N", "64 to 255, default 128", "--root", "--window-id", "/c", "/p",
-        "Kalodrin.ini", "XSCREENSAVER_WINDOW", "DISPLAY", "Exit status", "SIGTERM"}) {
+  for (const SettingRule& rule : kSettingRules) {
+    // One line for each setting: its option, what it does, limits, default.
+    const std::string option = "\n  --" + std::string(rule.option) + " N ";
+    const std::size_t at = help.find(option);
+    ASSERT_NE(at, std::string::npos) << rule.option;
+    const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+    for (const std::string& part :
+         {std::string(rule.summary), std::to_string(rule.lower) + " to " +
+                                         std::to_string(rule.upper) + ", default " +
+                                         std::to_string(rule.fallback)}) {
+      EXPECT_NE(line.find(part), std::string::npos) << line;
+    }
+  }
+  for (const char* word : {"--root", "--window-id", "/c", "/p", "Kalodrin.ini",
+                           "XSCREENSAVER_WINDOW", "DISPLAY", "Exit status", "SIGTERM"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(help.back(), '\n');
+  // It fits a terminal of 80 columns.
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
 }
 
 }  // namespace

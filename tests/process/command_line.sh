@@ -29,15 +29,24 @@ one_line_error() {
   run_vemu 0 --version
   version=$(sed -n 's/^project(Vemu VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
   [[ $(cat "$T_WORK/out") == "vemu $version" ]] || fail "--version printed '$(cat "$T_WORK/out")', not 'vemu $version'"
-  for args in --help -h "/c --help" "--drops x --help"; do
+  # Help only as the first argument, whatever follows it.
+  for args in --help -h "--help --drops x" "-h /c"; do
     # shellcheck disable=SC2086
     run_vemu 0 $args
     grep -q '^Usage:' "$T_WORK/out" || fail "'vemu $args' printed no usage"
-    for word in --drops --fineness --brightness --root --window-id /c /p Kalodrin.ini DISPLAY \
-      XSCREENSAVER_WINDOW 'Exit status'; do
+    for word in --root --window-id /c /p Kalodrin.ini DISPLAY XSCREENSAVER_WINDOW 'Exit status'; do
       grep -qF -- "$word" "$T_WORK/out" || fail "'vemu $args' says nothing of $word"
     done
     [[ ! -s $T_WORK/err ]] || fail "'vemu $args' wrote to stderr: $(cat "$T_WORK/err")"
+  done
+  # Each setting's option line, as the help lists them, is one the saver
+  # takes: its upper limit is refused only for want of a display.
+  mapfile -t settings < <(sed -n 's/^  \(--[a-z-]*\) N .* to \([0-9]*\), default [0-9]*$/\1 \2/p' "$T_WORK/out")
+  ((${#settings[@]} >= 3)) || fail "the help lists ${#settings[@]} settings: $(cat "$T_WORK/out")"
+  for setting in "${settings[@]}"; do
+    # shellcheck disable=SC2086
+    run_vemu 1 $setting
+    one_line_error "vemu: cannot open display"
   done
 )
 
@@ -94,7 +103,10 @@ cases=(
   '--brightness=1e3|vemu: --brightness 1e3 is outside 64 to 255'
   '--brightness|vemu: --brightness needs a value'
   '--drops 60 --drops 70|vemu: --drops given twice'
-  '--root --drop 60|vemu: unknown option "--drop"; see vemu --help'
+  '--drops 1e400|vemu: --drops 1e400 is outside 50 to 200'
+  '--fineness=1e-400|vemu: --fineness 1e-400 is outside 3 to 40'
+  '--window-id 0x200001 --window-id 0x200002|vemu: --window-id given twice'
+  '--root --drop 60 --drops x|vemu: --drops "x" is not a number'
   '--window-id 0x200001 --brightness 300|vemu: --brightness 300 is outside 64 to 255'
 )
 for stored in absent present; do
@@ -116,6 +128,33 @@ for stored in absent present; do
 done
 [[ $(windows_seen) -eq 0 ]] || fail "a refused option opened a window"
 
+# --- The switch comes before help: /c --help opens the dialog, /s -h and
+# /s --help run the saver.
+CAPTION='スクリーンセーバー　Vemu　設定画面'
+start_bg "$VEMU" /c --help
+wait_window "$CAPTION" >/dev/null || fail "'vemu /c --help' opened no dialog"
+kill "$BG_PID"
+wait "$BG_PID" 2>/dev/null || true
+for args in "/s -h" "/s --help"; do
+  # shellcheck disable=SC2086
+  start_saver $args
+  expect_saver_kept "'vemu $args'"
+  kill "$SAVER_PID"
+  wait "$SAVER_PID" 2>/dev/null || true
+done
+
+# --- An unknown "--" argument runs the saver all the same, with one line on
+# stderr naming it, so that a typo is noticed. The real options still count:
+# the brightness given after the typo shows on screen.
+for c in '--foo|--foo' '/s --fps 30|--fps' '--|--' '--drop 150|--drop'; do
+  # shellcheck disable=SC2086
+  start_saver ${c%%|*} 2>"$T_WORK/err"
+  expect_saver_kept "'vemu ${c%%|*}'"
+  kill "$SAVER_PID"
+  wait "$SAVER_PID" 2>/dev/null || true
+  one_line_error "vemu: \"${c#*|}\" passed over: "
+done
+
 # --- A given value is used for the run and written nowhere. The brightness
 # shows on screen: the brightest pixel follows it.
 # peak_of ARGS...: the peak green of the full-screen saver.
@@ -128,8 +167,11 @@ peak_of() {
 low=$(peak_of --brightness 64)
 high=$(peak_of --brightness=255)
 stored=$(peak_of)
-echo "peak green: --brightness 64: $low, stored 200: $stored, --brightness 255: $high"
+typo_high=$(peak_of --brihgtness 64 --brightness 255 2>/dev/null)
+echo "peak green: --brightness 64: $low, stored 200: $stored, --brightness 255: $high," \
+  "after a typo: $typo_high"
 ((high > low * 3 / 2)) || fail "--brightness 255 is not brighter than 64 on screen ($high, $low)"
+((typo_high > low * 3 / 2)) || fail "after a typo --brightness 255 is not brighter ($typo_high, $low)"
 ((stored > low && stored < high)) || fail "the stored 200 does not lie between ($low, $stored, $high)"
 cmp -s "$SETTINGS_FILE" "$T_WORK/settings.before" || fail "a run with options changed the settings file"
 
@@ -151,7 +193,6 @@ echo "peak green in a host's window: --brightness 64: $hlow, --brightness 255: $
 # --- Qt's own options are the program's arguments like any other: Qt never
 # sees them. -reverse would mirror the dialog, -display would open another
 # server, -platform another platform.
-CAPTION='スクリーンセーバー　Vemu　設定画面'
 # dialog_shot FILE ARGS...: the dialog's window as a picture.
 dialog_shot() {
   local file=$1 pid win

@@ -61,10 +61,16 @@ if command -v man >/dev/null; then
   for heading in NAME SYNOPSIS OPTIONS HOSTS FILES ENVIRONMENT "EXIT STATUS"; do
     grep -q "^$heading" "$T_WORK/man.txt" || fail "man page lacks $heading"
   done
-  for word in XSCREENSAVER_WINDOW --window-id xsecurelock Kalodrin.ini --drops --fineness \
-    --brightness --help --version SIGTERM; do
+  for word in XSCREENSAVER_WINDOW --window-id xsecurelock Kalodrin.ini --help --version SIGTERM; do
     grep -qF -- "$word" "$T_WORK/man.txt" || fail "man page does not mention $word"
   done
+  # Each setting --help lists has its paragraph, with the limits and the
+  # default --help gives.
+  while read -r option limits; do
+    grep -A1 -x "       $option n" "$T_WORK/man.txt" | grep -qF "$limits" ||
+      fail "the manual page does not give $option with '$limits'"
+  done < <("$prefix/bin/vemu" --help |
+    sed -n 's/^  \(--[a-z-]*\) N .*, \([0-9]* to [0-9]*\), default \([0-9]*\)$/\1 \2 (default \3)/p')
 fi
 
 # The manual page parses cleanly for mandoc too, and names the version the
@@ -103,8 +109,15 @@ if command -v xmllint >/dev/null; then
   # option with the option's own limits and default (as --help states them).
   [[ $(xmllint --xpath 'string(/screensaver/command/@arg)' "$xml") == --root ]] ||
     fail "hack description lacks <command arg=\"--root\"/>"
+  # The settings as --help lists them; the description has a slider for
+  # each of them and for no other.
   help=$("$prefix/bin/vemu" --help)
-  for option in drops fineness brightness; do
+  mapfile -t options < <(sed -n 's/^  --\([a-z-]*\) N .*, default [0-9]*$/\1/p' <<<"$help")
+  ((${#options[@]} >= 3)) || fail "--help lists ${#options[@]} settings"
+  sliders=$(xmllint --xpath 'count(//number)' "$xml")
+  [[ $sliders == "${#options[@]}" ]] ||
+    fail "the description has $sliders sliders for ${#options[@]} settings (${options[*]})"
+  for option in "${options[@]}"; do
     slider=$(xmllint --xpath "concat(//number[@arg='--$option %']/@type, ' ', \
       //number[@arg='--$option %']/@low, ' to ', //number[@arg='--$option %']/@high, \
       ', default ', //number[@arg='--$option %']/@default)" "$xml")

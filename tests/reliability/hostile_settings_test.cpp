@@ -131,7 +131,8 @@ class HostileSettings : public ::testing::Test {
   Values dialog_reader_reads() {
     IniStore store;
     const DialogValues d = read_dialog_values(store, ".");
-    return {double(d.obj), double(d.per), double(d.co)};
+    return {double(d[Setting::drop_count]), double(d[Setting::ripple_fineness]),
+            double(d[Setting::brightness])};
   }
 
   // Opens the dialog on the file; what it shows is returned, and it stays

@@ -29,6 +29,12 @@ refused --size 640 --frames 10 --trace
 refused --size 640x360 --frames -1 --trace
 refused --size 640x360 --frames 10 --trace --png "$work/a.png"
 refused --bogus
+refused --size 640x360 --frames 10 --trace --drops=150 --drops 150
+
+# A setting's value also joined to its option with "=", as vemu takes it.
+"$render" --size 640x360 --frames 60 --drops=150 --trace >"$work/t1"
+"$render" --size 640x360 --frames 60 --drops 150 --trace >"$work/t2"
+cmp -s "$work/t1" "$work/t2" || fail "--drops=150 and --drops 150 gave different traces"
 
 "$render" --size 640x360 --frames 60 --drops 120.5 --trace >"$work/t1"
 "$render" --size 640x360 --frames 60 --drops 120.5 --trace >"$work/t2"

@@ -12,6 +12,7 @@
 
 #include "render.h"
 #include "render_options.h"
+#include "settings/settings.h"
 #include "trace.h"
 
 namespace vemu {
@@ -44,6 +45,20 @@ TEST(RenderArgs, AcceptsTheDocumentedForms) {
   EXPECT_EQ(parse({"--drops", "50", "--size", "2x2", "--frames", "1", "--trace"}).kind,
             ParsedRenderArgs::Kind::run);
   EXPECT_EQ(parse({"--help"}).kind, ParsedRenderArgs::Kind::help);
+
+  // The settings' options are read as the saver reads them, "=" included.
+  for (const SettingRule& rule : kSettingRules) {
+    const std::string option = "--" + std::string(rule.option);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{option + "=" + std::to_string(rule.upper)},
+          std::vector<std::string>{option, std::to_string(rule.upper)}}) {
+      std::vector<std::string_view> all = {"--size", "2x2", "--frames", "1", "--trace"};
+      all.insert(all.end(), args.begin(), args.end());
+      const auto r = parse(all);
+      ASSERT_EQ(r.kind, ParsedRenderArgs::Kind::run) << args[0] << ": " << r.error;
+      EXPECT_EQ(r.options.params[rule.setting], rule.upper) << args[0];
+    }
+  }
 }
 
 TEST(RenderArgs, RefusesWithOneLine) {
@@ -73,6 +88,9 @@ TEST(RenderArgs, RefusesWithOneLine) {
       {"--size", "640x360", "--frames", "10", "--png"},                      // missing value
       {"--size", "640x360", "--frames", "10", "--trace", "--colour", "1"},   // unknown
       {"--size", "640x360", "--size", "64x36", "--frames", "10", "--trace"},
+      {"--size", "640x360", "--frames", "10", "--trace", "--drops=60", "--drops", "60"},
+      {"--size", "640x360", "--frames", "10", "--trace", "stray"},
+      {"--size", "640x360", "--frames", "10", "--trace=1"},
   };
   for (const auto& args : bad) {
     std::string joined;

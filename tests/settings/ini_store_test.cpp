@@ -233,7 +233,7 @@ TEST_F(IniStoreTest, GetGivesListsAsTextJoinedWithPlainCommas) {
   EXPECT_EQ(store.get(kAppName, "Color", "Empty", "0"), "");
   EXPECT_EQ(store.get(kAppName, "Color", "Absent", "0"), "0");
   EXPECT_EQ(store.get("Other", "Object", "Object", "0"), "0");
-  EXPECT_EQ(read_dialog_values(store, ",").obj, 50);
+  EXPECT_EQ(read_dialog_values(store, ",")[Setting::drop_count], 50);
 }
 
 TEST_F(IniStoreTest, NothingButACommitCreatesTheFile) {

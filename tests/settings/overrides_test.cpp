@@ -30,7 +30,12 @@ TEST(Overrides, ValuesAreRealNumbersWithinTheLimitsBothIncluded) {
       {Setting::brightness, "", std::nullopt, "\"\" is not a number"},
       {Setting::brightness, "nan", std::nullopt, "\"nan\" is not a number"},
       {Setting::brightness, "inf", std::nullopt, "\"inf\" is not a number"},
-      {Setting::brightness, "1e999", std::nullopt, "\"1e999\" is not a number"},
+      // Beyond the doubles either way: numbers, out of range.
+      {Setting::brightness, "1e999", std::nullopt, "1e999 is outside 64 to 255"},
+      {Setting::drop_count, "1e400", std::nullopt, "1e400 is outside 50 to 200"},
+      {Setting::drop_count, "1e-400", std::nullopt, "1e-400 is outside 50 to 200"},
+      {Setting::drop_count, "-1e400", std::nullopt, "-1e400 is outside 50 to 200"},
+      {Setting::drop_count, "1e400x", std::nullopt, "\"1e400x\" is not a number"},
       {Setting::drop_count, "100abc", std::nullopt, "\"100abc\" is not a number"},
       {Setting::drop_count, " 100", std::nullopt, "\" 100\" is not a number"},
       {Setting::drop_count, "+100", std::nullopt, "\"+100\" is not a number"},
@@ -64,10 +69,11 @@ TEST(Overrides, OnlyTheGivenValuesReplaceTheStoredOnes) {
 }
 
 TEST(Overrides, EachSettingHasOneWordAndTheWordsNameThemBack) {
-  for (Setting s : kSettings) EXPECT_EQ(setting_named(override_name(s)), s);
+  for (Setting s : kSettings) {
+    EXPECT_EQ(setting_named(override_name(s)), s);
+    EXPECT_EQ(override_name(s), rule_of(s).option);
+  }
   EXPECT_EQ(override_name(Setting::drop_count), "drops");
-  EXPECT_EQ(override_name(Setting::ripple_fineness), "fineness");
-  EXPECT_EQ(override_name(Setting::brightness), "brightness");
   EXPECT_FALSE(setting_named("Drops"));
   EXPECT_FALSE(setting_named("--drops"));
   EXPECT_FALSE(setting_named(""));

@@ -76,13 +76,11 @@ TEST_P(StoredValue, BothReadersApplyTheLimits) {
   store.put(kAppName, rule.section, rule.key, c.text);
 
   const SceneParams p = read_scene_params(store);
-  const double scene[] = {p.obj_count, p.per_count, p.co_level};
   const DialogValues d = read_dialog_values(store, ".");
-  const std::int16_t dialog[] = {d.obj, d.per, d.co};
-  for (std::size_t i = 0; i < kSettingRules.size(); ++i) {
-    const bool mine = static_cast<int>(i) == static_cast<int>(c.setting);
-    EXPECT_EQ(scene[i], mine ? c.scene : kSettingRules[i].fallback) << kSettingRules[i].key;
-    EXPECT_EQ(dialog[i], mine ? c.dialog : kSettingRules[i].fallback) << kSettingRules[i].key;
+  for (Setting s : kSettings) {
+    const bool mine = s == c.setting;
+    EXPECT_EQ(p[s], mine ? c.scene : rule_of(s).fallback) << rule_of(s).key;
+    EXPECT_EQ(d[s], mine ? c.dialog : rule_of(s).fallback) << rule_of(s).key;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "settings/dialog.h"
-#include "settings/scene_params.h"
+#include "settings/settings.h"
 
 namespace vemu::fakes {
 
@@ -37,8 +37,16 @@ class FakeDialogWidgets final : public DialogWidgets {
   void report_save_failure(std::string_view reason) override { failures.emplace_back(reason); }
 
   // What the shells' controls hold before the load: the defaults.
-  std::array<int, 3> m_bars{100, 10, 128};
-  std::array<std::string, 3> m_texts{"100", "10", "128"};
+  std::array<int, kSettingCount> m_bars = [] {
+    std::array<int, kSettingCount> bars{};
+    for (Setting s : kSettings) bars[index_of(s)] = rule_of(s).fallback;
+    return bars;
+  }();
+  std::array<std::string, kSettingCount> m_texts = [] {
+    std::array<std::string, kSettingCount> texts;
+    for (Setting s : kSettings) texts[index_of(s)] = std::to_string(rule_of(s).fallback);
+    return texts;
+  }();
   // The locale's decimal separator as the shell would report it.
   const char* decimal = ".";
   std::vector<std::string> failures;

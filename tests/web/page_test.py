@@ -9,6 +9,7 @@ a mouse button ends a run and moving the mouse does not.
 
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -26,14 +27,23 @@ ITEMS = {"Object": "Kalodrin/Object/Object", "Per": "Kalodrin/Object/Per",
 ROWS = ("1", "2", "3")  # HScroll1/Text1 (drop count) ... HScroll3/Text3 (brightness)
 
 
+def setting_options():
+    """The settings' options in the order of their table, as vemu-render's
+    usage lists them: ["--drops", ...]."""
+    usage = subprocess.run([RENDER, "--help"], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"\[(--[a-z-]+) N\]", usage)
+
+
 def render(width, height, frames, params):
-    """vemu-render's frame `frames` at that size and settings."""
+    """vemu-render's frame `frames` at that size and settings (one value for
+    each setting, in the table's order)."""
+    options = setting_options()
+    assert len(options) == len(params), (options, params)
     with tempfile.TemporaryDirectory() as folder:
         png = os.path.join(folder, "frame.png")
-        drops, fineness, brightness = params
-        subprocess.run([RENDER, "--size", f"{width}x{height}", "--frames", str(frames),
-                        "--drops", str(drops), "--fineness", str(fineness),
-                        "--brightness", str(brightness), "--png", png], check=True)
+        given = [arg for option, value in zip(options, params) for arg in (option, str(value))]
+        subprocess.run([RENDER, "--size", f"{width}x{height}", "--frames", str(frames), *given,
+                        "--png", png], check=True)
         with open(png, "rb") as f:
             return read_png(f.read())
 

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   const vemu::ParsedRenderArgs parsed = vemu::parse_render_args(args);
   switch (parsed.kind) {
     case vemu::ParsedRenderArgs::Kind::help:
-      std::printf("%.*s\n", static_cast<int>(vemu::kRenderUsage.size()), vemu::kRenderUsage.data());
+      std::printf("%s\n", vemu::render_usage().c_str());
       return 0;
     case vemu::ParsedRenderArgs::Kind::error:
       std::fprintf(stderr, "%s\n", parsed.error.c_str());

@@ -1,10 +1,12 @@
 #include "render_options.h"
 
+#include <array>
 #include <charconv>
 #include <optional>
 #include <system_error>
 
-#include "settings/overrides.h"
+#include "app/options.h"
+#include "settings/settings.h"
 
 namespace vemu {
 
@@ -41,88 +43,77 @@ ParsedRenderArgs refuse(std::string message) {
   return result;
 }
 
+enum RenderOption : std::size_t { kSize, kFrames, kTrace, kPng };
+constexpr std::array<OptionSpec, 4> kRenderOptions{{
+    {.name = "--size", .takes_value = true},
+    {.name = "--frames", .takes_value = true},
+    {.name = "--trace"},
+    {.name = "--png", .takes_value = true},
+}};
+
 }  // namespace
+
+std::string render_usage() {
+  std::string usage = "usage: vemu-render --size WxH --frames N";
+  for (const SettingRule& rule : kSettingRules)
+    usage.append(" [--").append(rule.option).append(" N]");
+  return usage + " (--trace | --png FILE)";
+}
 
 ParsedRenderArgs parse_render_args(std::span<const std::string_view> args) {
   ParsedRenderArgs result;
-  RenderOptions& options = result.options;
-  bool have_size = false;
-  bool have_frames = false;
-  bool have_output = false;
-  bool have_drops = false;
-  bool have_fineness = false;
-  bool have_brightness = false;
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
+  for (std::string_view arg : args) {
     if (arg == "--help" || arg == "-h") {
       result.kind = ParsedRenderArgs::Kind::help;
       return result;
     }
-    if (arg == "--trace") {
-      if (have_output) return refuse("choose one output: --trace or --png FILE");
-      have_output = true;
-      options.output = RenderOptions::Output::trace;
-      continue;
-    }
-
-    const bool takes_value = arg == "--size" || arg == "--frames" || arg == "--drops" ||
-                             arg == "--fineness" || arg == "--brightness" || arg == "--png";
-    if (!takes_value)
-      return refuse("unknown argument " + quoted(arg) + "; " + std::string(kRenderUsage));
-    if (i + 1 >= args.size()) return refuse(std::string(arg) + " needs a value");
-    const std::string_view value = args[++i];
-
-    auto once = [&](bool& seen) {
-      const bool first = !seen;
-      seen = true;
-      return first;
-    };
-
-    if (arg == "--size") {
-      if (!once(have_size)) return refuse("--size given twice");
-      const auto cross = value.find('x');
-      std::optional<long> w;
-      std::optional<long> h;
-      if (cross != std::string_view::npos) {
-        w = parse_whole(value.substr(0, cross), 1, kMaxRenderSide);
-        h = parse_whole(value.substr(cross + 1), 1, kMaxRenderSide);
-      }
-      if (!w || !h) {
-        return refuse("--size " + quoted(value) + " is not WxH with whole sides of 1 to " +
-                      std::to_string(kMaxRenderSide));
-      }
-      options.width = static_cast<int>(*w);
-      options.height = static_cast<int>(*h);
-    } else if (arg == "--frames") {
-      if (!once(have_frames)) return refuse("--frames given twice");
-      const auto n = parse_whole(value, 1, kMaxRenderFrames);
-      if (!n) {
-        return refuse("--frames " + quoted(value) + " is not a whole number of 1 to " +
-                      std::to_string(kMaxRenderFrames));
-      }
-      options.frames = *n;
-    } else if (arg == "--png") {
-      if (have_output) return refuse("choose one output: --trace or --png FILE");
-      have_output = true;
-      if (value.empty()) return refuse("--png needs a file name");
-      options.output = RenderOptions::Output::png;
-      options.png_file = std::string(value);
-    } else {
-      const Setting setting = *setting_named(arg.substr(2));
-      bool& seen = setting == Setting::drop_count        ? have_drops
-                   : setting == Setting::ripple_fineness ? have_fineness
-                                                         : have_brightness;
-      if (!once(seen)) return refuse(std::string(arg) + " given twice");
-      const OverrideValue v = parse_override(setting, value);
-      if (!v.value) return refuse(std::string(arg) + " " + v.error);
-      options.params[setting] = *v.value;
-    }
   }
+  const OptionScan scan = scan_options(args, kRenderOptions);
+  if (!scan.error.empty()) return refuse(scan.error);
+  if (!scan.unknown.empty() || !scan.others.empty()) {
+    const std::string_view first =
+        !scan.unknown.empty() ? scan.unknown.front() : scan.others.front();
+    return refuse("unknown argument " + quoted(first) + "; " + render_usage());
+  }
+  if (scan.find(kTrace) && scan.find(kPng))
+    return refuse("choose one output: --trace or --png FILE");
 
-  if (!have_size) return refuse("--size WxH is missing");
-  if (!have_frames) return refuse("--frames N is missing");
-  if (!have_output) return refuse("choose an output: --trace or --png FILE");
+  RenderOptions& options = result.options;
+  options.params = scan.settings.applied_to(SceneParams{});
+  const OptionScan::Given* size = scan.find(kSize);
+  if (!size) return refuse("--size WxH is missing");
+  const auto cross = size->value.find('x');
+  std::optional<long> w;
+  std::optional<long> h;
+  if (cross != std::string_view::npos) {
+    w = parse_whole(size->value.substr(0, cross), 1, kMaxRenderSide);
+    h = parse_whole(size->value.substr(cross + 1), 1, kMaxRenderSide);
+  }
+  if (!w || !h) {
+    return refuse("--size " + quoted(size->value) + " is not WxH with whole sides of 1 to " +
+                  std::to_string(kMaxRenderSide));
+  }
+  options.width = static_cast<int>(*w);
+  options.height = static_cast<int>(*h);
+
+  const OptionScan::Given* frames = scan.find(kFrames);
+  if (!frames) return refuse("--frames N is missing");
+  const auto n = parse_whole(frames->value, 1, kMaxRenderFrames);
+  if (!n) {
+    return refuse("--frames " + quoted(frames->value) + " is not a whole number of 1 to " +
+                  std::to_string(kMaxRenderFrames));
+  }
+  options.frames = *n;
+
+  if (const OptionScan::Given* png = scan.find(kPng)) {
+    if (png->value.empty()) return refuse("--png needs a file name");
+    options.output = RenderOptions::Output::png;
+    options.png_file = std::string(png->value);
+  } else if (scan.find(kTrace)) {
+    options.output = RenderOptions::Output::trace;
+  } else {
+    return refuse("choose an output: --trace or --png FILE");
+  }
   result.kind = ParsedRenderArgs::Kind::run;
   return result;
 }

@@ -14,7 +14,7 @@ struct RenderOptions {
   int width = 0;
   int height = 0;
   long frames = 0;
-  SceneParams params;  // obj_count, per_count, co_level: --drops, --fineness, --brightness
+  SceneParams params;  // the stored defaults, or the settings' options (--drops)
   Output output = Output::trace;
   std::string png_file;
 };
@@ -23,9 +23,9 @@ struct RenderOptions {
 inline constexpr int kMaxRenderSide = 8192;
 inline constexpr long kMaxRenderFrames = 100000000;
 
-inline constexpr std::string_view kRenderUsage =
-    "usage: vemu-render --size WxH --frames N [--drops D] [--fineness F] [--brightness B] "
-    "(--trace | --png FILE)";
+// "usage: vemu-render --size WxH --frames N [--drops N] ... (--trace | --png FILE)",
+// one line with every setting's option.
+std::string render_usage();
 
 struct ParsedRenderArgs {
   enum class Kind { run, help, error };

@@ -107,15 +107,15 @@ int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
 }
 
 // Saver mode, in a host's window or full screen.
-int run_saver_somewhere(char* program_name, std::span<const char* const> args,
-                        const vemu::SettingOverrides& overrides) {
+int run_saver_somewhere(char* program_name, const vemu::StartRequest& request) {
+  const vemu::SettingOverrides& overrides = request.overrides;
   // The saver wakes 17 times a second for hours; Qt's own event dispatcher
   // costs less per wake-up than the GLib main loop it otherwise sits on. A
   // value the user set is left as it is.
   ::setenv("QT_NO_GLIB", "1", 0);
   // Screen-saver hosts start the saver with a window of theirs to draw into;
   // a window id that does not read is refused, never guessed.
-  const vemu::HostChoice host = vemu::host_of(args, std::getenv("XSCREENSAVER_WINDOW"));
+  const vemu::HostChoice host = vemu::host_of(request.host, std::getenv("XSCREENSAVER_WINDOW"));
   if (host.kind == vemu::HostChoice::Kind::refused) {
     std::fprintf(stderr, "%s\n", host.message.c_str());
     return vemu::kBadWindowIdStatus;
@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
       require_display(vemu::DisplayNeed::x_or_wayland);
       return 0;
     case vemu::StartRequest::Kind::saver:
-      return run_saver_somewhere(program_name, args_after_name, request.overrides);
+      for (const std::string& note : request.notes) std::fprintf(stderr, "%s\n", note.c_str());
+      return run_saver_somewhere(program_name, request);
   }
   return 0;
 }

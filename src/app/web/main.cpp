@@ -15,6 +15,7 @@
 #include "scene/frame_loop.h"
 #include "scene/system_tick.h"
 #include "settings/overrides.h"
+#include "settings/settings.h"
 #include "settings/web/form2.h"
 #include "settings/web/local_storage_store.h"
 #include "window/web/canvas_view.h"
@@ -122,11 +123,12 @@ EMSCRIPTEN_KEEPALIVE void vemu_form_event(Page* page, int event, int setting) {
                     vemu::kSettings[static_cast<std::size_t>(setting)]);
 }
 
-// The frame build's cost in milliseconds at a size and settings.
-EMSCRIPTEN_KEEPALIVE double vemu_bench(int width, int height, double drops, double fineness,
-                                       double brightness, int frames) {
-  return vemu::frame_build_ms(width, height, vemu::SceneParams{drops, fineness, brightness},
-                              frames);
+// The frame build's cost in milliseconds at a size, with every setting at
+// its upper limit (the most drawing; 200/40/255 in the measurements).
+EMSCRIPTEN_KEEPALIVE double vemu_bench(int width, int height, int frames) {
+  vemu::SceneParams most;
+  for (vemu::Setting s : vemu::kSettings) most[s] = vemu::rule_of(s).upper;
+  return vemu::frame_build_ms(width, height, most, frames);
 }
 
 }  // extern "C"

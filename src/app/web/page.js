@@ -169,9 +169,10 @@
     for (const [width, height] of [[1920, 1080], [3840, 2160]]) {
       // Let the page paint what is there so far.
       await new Promise((resolve) => setTimeout(resolve, 0));
-      const ms = vemu._vemu_bench(width, height, 200, 40, 255, 200);
-      results.push({ width, height, drops: 200, fineness: 40, brightness: 255, ms });
-      const line = `frame build ${width}x${height} 200/40/255: ${ms.toFixed(3)} ms`;
+      // Every setting at its upper limit: the most drawing there can be.
+      const ms = vemu._vemu_bench(width, height, 200);
+      results.push({ width, height, ms });
+      const line = `frame build ${width}x${height}, settings at their upper limits: ${ms.toFixed(3)} ms`;
       out.textContent += line + "\n";
       console.log("vemu: " + line);
     }

@@ -27,7 +27,7 @@ class Form2 : public QDialog, private DialogWidgets {
   // written only by the save step.
   Form2(SettingsStore& store, EndProgram end_program);
 
-  // The three numbers the save step writes.
+  // The numbers the save step writes, one for each setting.
   const DialogValues& values() const { return m_dialog.values(); }
 
  protected:
@@ -49,8 +49,8 @@ class Form2 : public QDialog, private DialogWidgets {
   std::string decimal_point() const override;
   void report_save_failure(std::string_view reason) override;
 
-  std::array<QScrollBar*, 3> m_scroll{};
-  std::array<QLineEdit*, 3> m_text{};
+  std::array<QScrollBar*, kSettingCount> m_scroll{};
+  std::array<QLineEdit*, kSettingCount> m_text{};
   QPushButton* m_set = nullptr;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_restore = nullptr;

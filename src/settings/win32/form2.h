@@ -57,9 +57,9 @@ class Form2 final : private DialogWidgets {
   HINSTANCE m_instance;
   HWND m_hwnd = nullptr;
   HWND m_focus = nullptr;
-  std::array<HWND, 3> m_scroll{};
-  std::array<HWND, 3> m_text{};
-  std::array<int, 3> m_large_change{};
+  std::array<HWND, kSettingCount> m_scroll{};
+  std::array<HWND, kSettingCount> m_text{};
+  std::array<int, kSettingCount> m_large_change{};
   HWND m_set = nullptr;
   HWND m_cancel = nullptr;
   HWND m_restore = nullptr;
