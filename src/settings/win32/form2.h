@@ -60,9 +60,6 @@ class Form2 final : private DialogWidgets {
   std::array<HWND, 3> m_scroll{};
   std::array<HWND, 3> m_text{};
   std::array<int, 3> m_large_change{};
-  HWND m_set = nullptr;
-  HWND m_cancel = nullptr;
-  HWND m_restore = nullptr;
   int m_status = 0;
   // The font after a change of resolution; before one, the system's own.
   HFONT m_font = nullptr;
