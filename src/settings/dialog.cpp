@@ -38,6 +38,22 @@ void Dialog::restore_clicked() {
   for (Setting s : kSettings) m_widgets.set_scroll_value(s, rule_of(s).fallback);
 }
 
+void Dialog::clicked(ButtonAction action) {
+  switch (action) {
+    case ButtonAction::set:
+      set_clicked();
+      break;
+    case ButtonAction::cancel:
+      cancel_clicked();
+      break;
+    case ButtonAction::restore:
+      restore_clicked();
+      break;
+    case ButtonAction::none:
+      break;
+  }
+}
+
 bool Dialog::close_box() {
   return save();
 }

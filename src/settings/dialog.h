@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "settings/dialog_rules.h"
 #include "settings/scene_params.h"
 #include "settings/settings.h"
 #include "settings/store.h"
@@ -58,6 +59,8 @@ class Dialog {
   // Restore defaults puts every scroll bar back to its default, storing
   // nothing.
   void restore_clicked();
+  // A button of the dialog table was clicked: the handler of its action.
+  void clicked(ButtonAction action);
   // The close box stores the values as they were loaded (scroll bar changes
   // are dropped, and stored values that were out of range are replaced by
   // their defaults). True when the window may close; on failure the program

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,8 @@ inline constexpr int kDialogClientHeight = 4245;
 
 enum class ControlKind { label, scroll_bar, text_box, button };
 enum class TextAlign { left, right };
+// What a button does when it is clicked; none for every other control.
+enum class ButtonAction { none, set, cancel, restore };
 
 struct TwipRect {
   int left;
@@ -41,6 +44,8 @@ struct DialogControl {
   int large_change = 0;
   // Text boxes.
   TextAlign align = TextAlign::left;
+  // Buttons.
+  ButtonAction action = ButtonAction::none;
 };
 
 // In tab order. Labels take no focus, so keyboard focus runs through the
@@ -85,15 +90,18 @@ inline constexpr auto kDialogControls = std::to_array<DialogControl>({
     {.name = "Command1",
      .kind = ControlKind::button,
      .rect = {240, 3720, 1095, 375},
-     .caption = "設定"},
+     .caption = "設定",
+     .action = ButtonAction::set},
     {.name = "Command2",
      .kind = ControlKind::button,
      .rect = {1740, 3720, 1095, 375},
-     .caption = "取り消し"},
+     .caption = "取り消し",
+     .action = ButtonAction::cancel},
     {.name = "Command3",
      .kind = ControlKind::button,
      .rect = {3240, 3720, 1095, 375},
-     .caption = "初期に戻す"},
+     .caption = "初期に戻す",
+     .action = ButtonAction::restore},
     {.name = "HScroll3",
      .kind = ControlKind::scroll_bar,
      .rect = {240, 2880, 4095, 255},
@@ -109,6 +117,20 @@ inline constexpr auto kDialogControls = std::to_array<DialogControl>({
      .setting = Setting::brightness,
      .align = TextAlign::left},
 });
+
+// The shells find a button's handler by its action alone: each button has
+// one, no two the same, and no other control any.
+constexpr bool buttons_have_one_action_each() {
+  for (std::size_t i = 0; i < kDialogControls.size(); ++i) {
+    const DialogControl& c = kDialogControls[i];
+    if ((c.kind == ControlKind::button) != (c.action != ButtonAction::none)) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (c.action != ButtonAction::none && kDialogControls[j].action == c.action) return false;
+    }
+  }
+  return true;
+}
+static_assert(buttons_have_one_action_each());
 
 // A length in twips as whole pixels at the given dots per inch, to the
 // nearest pixel.

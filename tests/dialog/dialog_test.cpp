@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/fake_dialog_widgets.h"
@@ -239,6 +241,54 @@ TEST_F(DialogTest, ASaveTheStoreRefusesIsReportedAndEndsWithFailure) {
     EXPECT_EQ(controls.failures, std::vector<std::string>{reason});
     EXPECT_EQ(ended, std::vector<int>{1});
   }
+}
+
+// What each button of the table does, reached through its action alone, as
+// every shell reaches it: after the bars moved, Set stores them and ends,
+// Cancel ends storing nothing, Restore moves the bars back and stays open.
+TEST(DialogClickTest, EachButtonOfTheTableRunsTheHandlerOfItsAction) {
+  struct Case {
+    std::string_view button;
+    std::vector<std::string> stored;  // drop count, fineness, brightness
+    std::vector<int> ends;
+    std::array<int, 3> bars;
+  };
+  const Case cases[] = {
+      {"Command1", {"120", "5", "200"}, {0}, {120, 5, 200}},
+      {"Command2", {}, {0}, {120, 5, 200}},
+      {"Command3", {}, {}, {100, 10, 128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button));
+    const auto row = std::find_if(kDialogControls.begin(), kDialogControls.end(),
+                                  [&](const DialogControl& d) { return d.name == c.button; });
+    ASSERT_NE(row, kDialogControls.end());
+    FakeStore store;
+    fakes::FakeDialogWidgets controls;
+    std::vector<int> ended;
+    Dialog d(store, controls, [&](int status) { ended.push_back(status); });
+    controls.attach(d);
+    d.load();
+    controls.set_scroll_value(Setting::drop_count, 120);
+    controls.set_scroll_value(Setting::ripple_fineness, 5);
+    controls.set_scroll_value(Setting::brightness, 200);
+    d.clicked(row->action);
+    std::vector<std::string> stored;
+    for (const FakeStore::Save& save : store.saves) stored.push_back(save.text);
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(ended, c.ends);
+    EXPECT_EQ(controls.m_bars, c.bars);
+  }
+}
+
+// A control that is no button does nothing when a click reaches it.
+TEST_F(DialogTest, AClickWithoutAnActionDoesNothing) {
+  open();
+  widgets.set_scroll_value(Setting::drop_count, 120);
+  dialog.clicked(ButtonAction::none);
+  EXPECT_TRUE(store.saves.empty());
+  EXPECT_TRUE(ends.empty());
+  EXPECT_EQ(bars(), (std::array<int, 3>{120, 10, 128}));
 }
 
 }  // namespace

@@ -116,11 +116,14 @@ EMSCRIPTEN_KEEPALIVE void vemu_form_open(Page* page) {
   page->form.show();
 }
 
-EMSCRIPTEN_KEEPALIVE void vemu_form_event(Page* page, int event, int setting) {
-  if (event < 0 || event > static_cast<int>(vemu::Form2::Event::close_box)) return;
-  if (setting < 0 || setting >= static_cast<int>(vemu::kSettings.size())) return;
-  page->form.handle(static_cast<vemu::Form2::Event>(event),
-                    vemu::kSettings[static_cast<std::size_t>(setting)]);
+// The form's event and control kind numbers, by name (Form2::numbers()).
+EMSCRIPTEN_KEEPALIVE const char* vemu_form_numbers() {
+  return vemu::Form2::numbers().c_str();
+}
+
+// An event of the form's elements, numbered as vemu_form_numbers() says.
+EMSCRIPTEN_KEEPALIVE void vemu_form_event(Page* page, int event, int which) {
+  page->form.handle(event, which);
 }
 
 // The frame build's cost in milliseconds at a size, with every setting at

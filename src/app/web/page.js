@@ -19,7 +19,7 @@
 
   const hooks = {
     vemuContext: context,
-    vemuFormEvent: (event, setting) => vemu._vemu_form_event(page, event, setting),
+    vemuFormEvent: (event, which) => vemu._vemu_form_event(page, event, which),
     // The dialog ended: Set, Cancel or the close box close the form; after a
     // failed save it stays open with the reason shown.
     vemuFormClosed: (status) => {
@@ -29,6 +29,10 @@
     },
   };
   const vemu = await createVemu(hooks);
+  // The form's event and control kind numbers, by name, as the core counts
+  // them ({event: {clicked: 2, ...}, kind: {button: 3, ...}}): asked once,
+  // so that the form's elements report in the core's own numbers.
+  vemu.vemuForm = JSON.parse(vemu.ccall("vemu_form_numbers", "string", [], []));
   const page = vemu._vemu_page_new();
 
   let running = false;

@@ -114,9 +114,8 @@ void Form2::build_controls() {
         // No button answers Enter for the whole dialog.
         button->setAutoDefault(false);
         button->setDefault(false);
-        if (c.name == "Command1") m_set = button;
-        if (c.name == "Command2") m_cancel = button;
-        if (c.name == "Command3") m_restore = button;
+        connect(button, &QPushButton::clicked, this,
+                [this, action = c.action] { m_dialog.clicked(action); });
         w = button;
         break;
       }
@@ -138,9 +137,6 @@ void Form2::build_controls() {
     connect(m_text[index_of(s)], &QLineEdit::textChanged, this,
             [this, s] { m_dialog.text_changed(s); });
   }
-  connect(m_set, &QPushButton::clicked, this, [this] { m_dialog.set_clicked(); });
-  connect(m_cancel, &QPushButton::clicked, this, [this] { m_dialog.cancel_clicked(); });
-  connect(m_restore, &QPushButton::clicked, this, [this] { m_dialog.restore_clicked(); });
 
   m_scroll[0]->setFocus();
 }

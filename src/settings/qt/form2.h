@@ -10,7 +10,6 @@
 
 class QCloseEvent;
 class QLineEdit;
-class QPushButton;
 class QScrollBar;
 
 namespace vemu {
@@ -51,9 +50,6 @@ class Form2 : public QDialog, private DialogWidgets {
 
   std::array<QScrollBar*, kSettingCount> m_scroll{};
   std::array<QLineEdit*, kSettingCount> m_text{};
-  QPushButton* m_set = nullptr;
-  QPushButton* m_cancel = nullptr;
-  QPushButton* m_restore = nullptr;
   Dialog m_dialog;
 };
 

@@ -2,8 +2,11 @@
 
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "settings/dialog_rules.h"
@@ -28,7 +31,7 @@ EM_JS(bool, vemu_form_begin, (const char* caption, int width, int height), {
   close.className = "vemu-close";
   close.type = "button";
   close.textContent = "\u00d7";
-  close.addEventListener("click", () => Module.vemuFormEvent(5, 0));
+  close.addEventListener("click", () => Module.vemuFormEvent(Module.vemuForm.event.close_box, 0));
   bar.appendChild(close);
   const client = document.createElement("div");
   client.id = "vemu-client";
@@ -42,38 +45,45 @@ EM_JS(bool, vemu_form_begin, (const char* caption, int width, int height), {
   return true;
 });
 
-// One control of the dialog table, placed in pixels. kind: 0 label, 1 scroll
-// bar, 2 text box, 3 button (ControlKind's order).
+// One control of the dialog table, placed in pixels. `kind` and the events
+// are numbered as Form2::numbers() says; `row` is the control's row in the
+// table, which a click reports.
 EM_JS(void, vemu_form_control,
       (int kind, const char* name, int left, int top, int width, int height, const char* caption,
-       int setting, int lower, int upper, int large_change, bool align_right, int button), {
-  const el = document.createElement(["div", "input", "input", "button"][kind]);
+       int setting, int lower, int upper, int large_change, bool align_right, int row), {
+  const kinds = Module.vemuForm.kind;
+  const events = Module.vemuForm.event;
+  const label = kind == kinds.label;
+  const scroll = kind == kinds.scroll_bar;
+  const text = kind == kinds.text_box;
+  const button = kind == kinds.button;
+  const el = document.createElement(label ? "div" : button ? "button" : "input");
   el.id = "vemu-" + UTF8ToString(name);
-  el.className = "vemu-" + ["label", "scroll", "text", "button"][kind];
+  el.className = "vemu-" + (label ? "label" : scroll ? "scroll" : text ? "text" : "button");
   Object.assign(el.style, {left: left + "px", top: top + "px", width: width + "px",
                            height: height + "px"});
-  if (kind == 0 || kind == 3) el.textContent = UTF8ToString(caption);
-  if (kind == 1) {
+  if (label || button) el.textContent = UTF8ToString(caption);
+  if (scroll) {
     Object.assign(el, {type: "range", min: lower, max: upper, step: 1});
     // The thumb's release, an arrow key or a click on the track.
-    el.addEventListener("change", () => Module.vemuFormEvent(0, setting));
+    el.addEventListener("change", () => Module.vemuFormEvent(events.scroll_changed, setting));
     // Page Up and Page Down step as a click on the track does.
     el.addEventListener("keydown", (e) => {
       const step = e.key == "PageUp" ? large_change : e.key == "PageDown" ? -large_change : 0;
       if (!step) return;
       e.preventDefault();
       el.value = Math.min(upper, Math.max(lower, Number(el.value) + step));
-      Module.vemuFormEvent(0, setting);
+      Module.vemuFormEvent(events.scroll_changed, setting);
     });
   }
-  if (kind == 2) {
+  if (text) {
     el.type = "text";
     el.style.textAlign = align_right ? "right" : "left";
-    el.addEventListener("input", () => Module.vemuFormEvent(1, setting));
+    el.addEventListener("input", () => Module.vemuFormEvent(events.text_changed, setting));
   }
-  if (kind == 3) {
+  if (button) {
     el.type = "button";
-    el.addEventListener("click", () => Module.vemuFormEvent(button, 0));
+    el.addEventListener("click", () => Module.vemuFormEvent(events.clicked, row));
   }
   document.getElementById("vemu-client").appendChild(el);
 });
@@ -128,12 +138,45 @@ std::string control_name(vemu::ControlKind kind, vemu::Setting s) {
   return {};
 }
 
-// Which page event a button of the table raises.
-int button_event(std::string_view name) {
-  using vemu::Form2;
-  if (name == "Command1") return static_cast<int>(Form2::Event::set);
-  if (name == "Command2") return static_cast<int>(Form2::Event::cancel);
-  return static_cast<int>(Form2::Event::restore);
+std::string_view name_of(vemu::Form2::Event event) {
+  using Event = vemu::Form2::Event;
+  switch (event) {
+    case Event::scroll_changed:
+      return "scroll_changed";
+    case Event::text_changed:
+      return "text_changed";
+    case Event::clicked:
+      return "clicked";
+    case Event::close_box:
+      return "close_box";
+  }
+  return {};
+}
+
+std::string_view name_of(vemu::ControlKind kind) {
+  using vemu::ControlKind;
+  switch (kind) {
+    case ControlKind::label:
+      return "label";
+    case ControlKind::scroll_bar:
+      return "scroll_bar";
+    case ControlKind::text_box:
+      return "text_box";
+    case ControlKind::button:
+      return "button";
+  }
+  return {};
+}
+
+// {"a": 0, "b": 1, ...} for the values of E up to `last`, by name.
+template <class E>
+std::string json_numbers(E last) {
+  std::string out = "{";
+  for (int i = 0; i <= static_cast<int>(last); ++i) {
+    if (i != 0) out += ", ";
+    out += "\"" + std::string(name_of(static_cast<E>(i))) + "\": " + std::to_string(i);
+  }
+  return out + "}";
 }
 
 }  // namespace
@@ -153,7 +196,7 @@ void Form2::show() {
                         px(c.rect.top), px(c.rect.width), px(c.rect.height),
                         std::string(c.caption).c_str(), static_cast<int>(index_of(c.setting)),
                         rule.lower, rule.upper, c.large_change, c.align == TextAlign::right,
-                        button_event(c.name));
+                        static_cast<int>(&c - kDialogControls.data()));
     }
   }
   // Every opening is a fresh Form2: the table's first values until the load
@@ -168,22 +211,27 @@ void Form2::show() {
   m_dialog.load();
 }
 
-void Form2::handle(Event event, Setting setting) {
+const std::string& Form2::numbers() {
+  static const std::string numbers = "{\"event\": " + json_numbers(Event::close_box) +
+                                     ", \"kind\": " + json_numbers(ControlKind::button) + "}";
+  return numbers;
+}
+
+void Form2::handle(int event_number, int which) {
+  if (event_number < 0 || event_number > static_cast<int>(Event::close_box) || which < 0) return;
+  const auto event = static_cast<Event>(event_number);
+  const auto index = static_cast<std::size_t>(which);
+  const bool names_setting = index < kSettings.size();
+  const Setting setting = names_setting ? kSettings[index] : Setting{};
   switch (event) {
     case Event::scroll_changed:
-      m_dialog.scroll_changed(setting);
+      if (names_setting) m_dialog.scroll_changed(setting);
       break;
     case Event::text_changed:
-      m_dialog.text_changed(setting);
+      if (names_setting) m_dialog.text_changed(setting);
       break;
-    case Event::set:
-      m_dialog.set_clicked();
-      break;
-    case Event::cancel:
-      m_dialog.cancel_clicked();
-      break;
-    case Event::restore:
-      m_dialog.restore_clicked();
+    case Event::clicked:
+      if (index < kDialogControls.size()) m_dialog.clicked(kDialogControls[index].action);
       break;
     case Event::close_box:
       // The window closes once the loaded values are stored.

@@ -18,8 +18,15 @@ namespace vemu {
 // every edit (its "input" event). The page routes those events here.
 class Form2 final : public DialogWidgets {
  public:
-  // What the page's events are, as the page script numbers them.
-  enum class Event { scroll_changed = 0, text_changed, set, cancel, restore, close_box };
+  // What the form's elements report. The page script numbers them as
+  // numbers() says.
+  enum class Event { scroll_changed, text_changed, clicked, close_box };
+
+  // The numbers of the events and of the control kinds, by name, as JSON:
+  // {"event": {"scroll_changed": 0, ...}, "kind": {"label": 0, ...}}. The
+  // page asks for them once, at its start, so that no number is written
+  // down a second time on the script's side.
+  static const std::string& numbers();
 
   // `closed` stands for the dialog's end of the program: the page hides the
   // form, with status 1 after a failed save, whose reason stays shown.
@@ -27,9 +34,10 @@ class Form2 final : public DialogWidgets {
 
   // Builds the form in the page, shows it and runs the dialog's load.
   void show();
-  // An event of the form's elements; `setting` counts for the scroll bars
-  // and text boxes.
-  void handle(Event event, Setting setting);
+  // An event of the form's elements: `which` is the number of the setting
+  // (for a scroll bar's or a text box's change) or the control's row in the
+  // dialog table (for a click). Numbers that name nothing are ignored.
+  void handle(int event, int which);
 
   int scroll_value(Setting s) const override;
   void set_scroll_value(Setting s, int value) override;

@@ -1,6 +1,7 @@
 #include "settings/win32/form2.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "settings/dialog_rules.h"
@@ -151,12 +152,6 @@ void Form2::build_controls() {
       m_large_change[row] = c.large_change;
     } else if (c.kind == ControlKind::text_box) {
       m_text[row] = control;
-    } else if (c.name == "Command1") {
-      m_set = control;
-    } else if (c.name == "Command2") {
-      m_cancel = control;
-    } else if (c.name == "Command3") {
-      m_restore = control;
     }
   }
   m_focus = m_scroll[0];
@@ -204,9 +199,9 @@ LRESULT Form2::handle(UINT message, WPARAM wparam, LPARAM lparam) {
           if (control == m_text[index_of(s)]) m_dialog.text_changed(s);
         }
       } else if (code == BN_CLICKED) {
-        if (control == m_set) m_dialog.set_clicked();
-        if (control == m_cancel) m_dialog.cancel_clicked();
-        if (control == m_restore) m_dialog.restore_clicked();
+        // Control ids follow the table, so the id names the button's row.
+        const auto row = static_cast<std::size_t>(GetDlgCtrlID(control) - kFirstControlId);
+        if (row < kDialogControls.size()) m_dialog.clicked(kDialogControls[row].action);
       }
       return 0;
     }

@@ -60,9 +60,6 @@ class Form2 final : private DialogWidgets {
   std::array<HWND, kSettingCount> m_scroll{};
   std::array<HWND, kSettingCount> m_text{};
   std::array<int, kSettingCount> m_large_change{};
-  HWND m_set = nullptr;
-  HWND m_cancel = nullptr;
-  HWND m_restore = nullptr;
   int m_status = 0;
   // The font after a change of resolution; before one, the system's own.
   HFONT m_font = nullptr;
