@@ -113,6 +113,11 @@ int run_saver_somewhere(char* program_name, const vemu::StartRequest& request) {
   // costs less per wake-up than the GLib main loop it otherwise sits on. A
   // value the user set is left as it is.
   ::setenv("QT_NO_GLIB", "1", 0);
+  // Without a session bus, D-Bus would start one of its own (dbus-launch)
+  // for Qt's accessibility bridge: a daemon that outlives the saver and a
+  // folder written into HOME. A saver has nobody to talk to on the bus, so
+  // with none named it asks for none; a bus the session has is left as is.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   // Screen-saver hosts start the saver with a window of theirs to draw into;
   // a window id that does not read is refused, never guessed.
   const vemu::HostChoice host = vemu::host_of(request.host, std::getenv("XSCREENSAVER_WINDOW"));
