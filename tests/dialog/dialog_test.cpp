@@ -27,8 +27,8 @@ class DialogTest : public ::testing::Test {
     return dialog;
   }
 
-  std::array<int, 3> bars() const { return widgets.m_bars; }
-  std::array<std::string, 3> texts() const { return widgets.m_texts; }
+  std::array<int, kSettingCount> bars() const { return widgets.m_bars; }
+  std::array<std::string, kSettingCount> texts() const { return widgets.m_texts; }
 
   FakeStore store;
   fakes::FakeDialogWidgets widgets;
@@ -40,27 +40,33 @@ class DialogTest : public ::testing::Test {
 
 struct LoadCase {
   const char* name;
-  const char* obj;  // nullptr: absent
-  const char* per;
-  const char* co;
-  std::array<int, 3> shown;
+  // One stored text for each setting, in the table's order (nullptr: absent),
+  // and the value its bar and box then show.
+  std::vector<const char*> stored;
+  std::vector<int> shown;
 };
 
 class DialogLoad : public DialogTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(DialogLoad, ShowsTheValidatedStoredValuesInBarsAndTextBoxes) {
   const LoadCase& c = GetParam();
-  if (c.obj) store.put("Object", "Object", c.obj);
-  if (c.per) store.put("Object", "Per", c.per);
-  if (c.co) store.put("Color", "Co", c.co);
+  ASSERT_EQ(c.stored.size(), kSettingCount);
+  ASSERT_EQ(c.shown.size(), kSettingCount);
+  std::vector<std::string> shown_texts;
+  DialogValues shown_values;
+  for (Setting s : kSettings) {
+    const std::size_t i = index_of(s);
+    if (c.stored[i])
+      store.put(std::string(rule_of(s).section), std::string(rule_of(s).key), c.stored[i]);
+    shown_texts.push_back(std::to_string(c.shown[i]));
+    shown_values[s] = static_cast<std::int16_t>(c.shown[i]);
+  }
   open();
-  EXPECT_EQ(bars(), c.shown);
-  EXPECT_EQ(texts(),
-            (std::array<std::string, 3>{std::to_string(c.shown[0]), std::to_string(c.shown[1]),
-                                        std::to_string(c.shown[2])}));
-  EXPECT_EQ(dialog.values(), (DialogValues{static_cast<std::int16_t>(c.shown[0]),
-                                           static_cast<std::int16_t>(c.shown[1]),
-                                           static_cast<std::int16_t>(c.shown[2])}));
+  const auto bars_now = bars();
+  const auto texts_now = texts();
+  EXPECT_EQ(std::vector<int>(bars_now.begin(), bars_now.end()), c.shown);
+  EXPECT_EQ(std::vector<std::string>(texts_now.begin(), texts_now.end()), shown_texts);
+  EXPECT_EQ(dialog.values(), shown_values);
   for (const std::string& app : store.apps) EXPECT_EQ(app, "Kalodrin");
   EXPECT_TRUE(store.saves.empty());
   EXPECT_TRUE(ends.empty());
@@ -68,14 +74,14 @@ TEST_P(DialogLoad, ShowsTheValidatedStoredValuesInBarsAndTextBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogLoad,
-    ::testing::Values(LoadCase{"NothingStored", nullptr, nullptr, nullptr, {100, 10, 128}},
-                      LoadCase{"Stored", "120", "5", "200", {120, 5, 200}},
-                      LoadCase{"LowerLimits", "50", "3", "64", {50, 3, 64}},
-                      LoadCase{"UpperLimits", "200", "40", "255", {200, 40, 255}},
-                      LoadCase{"OutOfRange", "49", "41", "256", {100, 10, 128}},
-                      LoadCase{"Unusable", "abc", "", "12x", {100, 10, 128}},
-                      LoadCase{"BeyondSixteenBits", "70000", "-40000", "1e9", {100, 10, 128}},
-                      LoadCase{"RoundedHalvesToEven", "49.6", "3.5", "64.5", {50, 4, 64}}),
+    ::testing::Values(LoadCase{"NothingStored", {nullptr, nullptr, nullptr}, {100, 10, 128}},
+                      LoadCase{"Stored", {"120", "5", "200"}, {120, 5, 200}},
+                      LoadCase{"LowerLimits", {"50", "3", "64"}, {50, 3, 64}},
+                      LoadCase{"UpperLimits", {"200", "40", "255"}, {200, 40, 255}},
+                      LoadCase{"OutOfRange", {"49", "41", "256"}, {100, 10, 128}},
+                      LoadCase{"Unusable", {"abc", "", "12x"}, {100, 10, 128}},
+                      LoadCase{"BeyondSixteenBits", {"70000", "-40000", "1e9"}, {100, 10, 128}},
+                      LoadCase{"RoundedHalvesToEven", {"49.6", "3.5", "64.5"}, {50, 4, 64}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, LoadReadsWithTheLocalesDecimalSeparator) {
@@ -83,7 +89,7 @@ TEST_F(DialogTest, LoadReadsWithTheLocalesDecimalSeparator) {
   store.put("Object", "Per", "7.5");  // the period is no separator here
   widgets.decimal = ",";
   open();
-  EXPECT_EQ(bars(), (std::array<int, 3>{120, 10, 128}));
+  EXPECT_EQ(bars(), (std::array<int, kSettingCount>{120, 10, 128}));
 }
 
 // --- A text box moves its scroll bar ---------------------------------------
@@ -142,7 +148,7 @@ TEST_F(DialogTest, TextAndBarSettleAfterOneExchange) {
 TEST_F(DialogTest, ABarChangeWritesItsOwnTextBoxOnly) {
   open();
   widgets.set_scroll_value(Setting::ripple_fineness, 33);
-  EXPECT_EQ(texts(), (std::array<std::string, 3>{"100", "33", "128"}));
+  EXPECT_EQ(texts(), (std::array<std::string, kSettingCount>{"100", "33", "128"}));
 }
 
 // --- Buttons and the close box ---------------------------------------------
@@ -154,8 +160,8 @@ TEST_F(DialogTest, RestoreDefaultsSetsBarsAndTextsAndSavesNothing) {
   widgets.set_text(Setting::ripple_fineness, "33");
   widgets.set_scroll_value(Setting::brightness, 70);
   dialog.restore_clicked();
-  EXPECT_EQ(bars(), (std::array<int, 3>{100, 10, 128}));
-  EXPECT_EQ(texts(), (std::array<std::string, 3>{"100", "10", "128"}));
+  EXPECT_EQ(bars(), (std::array<int, kSettingCount>{100, 10, 128}));
+  EXPECT_EQ(texts(), (std::array<std::string, kSettingCount>{"100", "10", "128"}));
   EXPECT_TRUE(store.saves.empty());
   EXPECT_EQ(store.commits, 0);
   EXPECT_TRUE(ends.empty());

@@ -49,12 +49,26 @@ class Form2Test : public ::testing::Test {
     return w;
   }
 
+  // The name of a setting's control of that kind, from the dialog table.
+  static const char* control_of(ControlKind kind, Setting s) {
+    for (const DialogControl& c : kDialogControls) {
+      if (c.kind == kind && c.setting == s) return c.name.data();
+    }
+    ADD_FAILURE() << "no control for setting " << index_of(s);
+    return "";
+  }
+  // Each setting's scroll bar and text box, in the table's order.
   std::vector<int> bar_values() {
-    return {bar("HScroll1")->value(), bar("HScroll2")->value(), bar("HScroll3")->value()};
+    std::vector<int> values;
+    for (Setting s : kSettings)
+      values.push_back(bar(control_of(ControlKind::scroll_bar, s))->value());
+    return values;
   }
   std::vector<std::string> texts() {
-    return {text("Text1")->text().toStdString(), text("Text2")->text().toStdString(),
-            text("Text3")->text().toStdString()};
+    std::vector<std::string> values;
+    for (Setting s : kSettings)
+      values.push_back(text(control_of(ControlKind::text_box, s))->text().toStdString());
+    return values;
   }
 
   FakeStore store;
@@ -66,9 +80,9 @@ class Form2Test : public ::testing::Test {
 
 struct LoadCase {
   const char* name;
-  const char* obj;  // nullptr: absent
-  const char* per;
-  const char* co;
+  // One stored text for each setting, in the table's order (nullptr: absent),
+  // and the value its bar and box then show.
+  std::vector<const char*> stored;
   std::vector<int> shown;
 };
 
@@ -76,17 +90,21 @@ class Form2Load : public Form2Test, public ::testing::WithParamInterface<LoadCas
 
 TEST_P(Form2Load, ShowsTheValidatedStoredValuesInBarsAndTextBoxes) {
   const LoadCase& c = GetParam();
-  if (c.obj) store.put("Object", "Object", c.obj);
-  if (c.per) store.put("Object", "Per", c.per);
-  if (c.co) store.put("Color", "Co", c.co);
+  ASSERT_EQ(c.stored.size(), kSettingCount);
+  ASSERT_EQ(c.shown.size(), kSettingCount);
+  std::vector<std::string> shown_texts;
+  DialogValues shown_values;
+  for (Setting s : kSettings) {
+    const std::size_t i = index_of(s);
+    if (c.stored[i])
+      store.put(std::string(rule_of(s).section), std::string(rule_of(s).key), c.stored[i]);
+    shown_texts.push_back(std::to_string(c.shown[i]));
+    shown_values[s] = static_cast<std::int16_t>(c.shown[i]);
+  }
   open();
   EXPECT_EQ(bar_values(), c.shown);
-  EXPECT_EQ(texts(),
-            (std::vector<std::string>{std::to_string(c.shown[0]), std::to_string(c.shown[1]),
-                                      std::to_string(c.shown[2])}));
-  EXPECT_EQ(form->values(), (DialogValues{static_cast<std::int16_t>(c.shown[0]),
-                                          static_cast<std::int16_t>(c.shown[1]),
-                                          static_cast<std::int16_t>(c.shown[2])}));
+  EXPECT_EQ(texts(), shown_texts);
+  EXPECT_EQ(form->values(), shown_values);
   for (const std::string& app : store.apps) EXPECT_EQ(app, "Kalodrin");
   EXPECT_TRUE(store.saves.empty());
 }
@@ -95,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Form2Load,
     // The rules of the load are the dialog core's (dialog_test); these rows
     // show that the widgets follow them, with the locale's separator.
-    ::testing::Values(LoadCase{"NothingStored", nullptr, nullptr, nullptr, {100, 10, 128}},
-                      LoadCase{"Stored", "120", "5", "200", {120, 5, 200}},
-                      LoadCase{"OutOfRange", "49", "41", "256", {100, 10, 128}},
-                      LoadCase{"RoundedHalvesToEven", "49.6", "3.5", "64.5", {50, 4, 64}}),
+    ::testing::Values(LoadCase{"NothingStored", {nullptr, nullptr, nullptr}, {100, 10, 128}},
+                      LoadCase{"Stored", {"120", "5", "200"}, {120, 5, 200}},
+                      LoadCase{"OutOfRange", {"49", "41", "256"}, {100, 10, 128}},
+                      LoadCase{"RoundedHalvesToEven", {"49.6", "3.5", "64.5"}, {50, 4, 64}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A text box moves its scroll bar ---------------------------------------
