@@ -196,7 +196,8 @@ case $CASE in
 
   save_fails)
     # The settings folder cannot be created under a regular file: Set and the
-    # close box both report the file on one line and end with a failure.
+    # close box both show why in a message box, which stays until it is
+    # answered, report the file on one line and end with a failure.
     start_xvfb
     start_wm
     touch "$T_WORK/plain"
@@ -205,7 +206,16 @@ case $CASE in
     for how in set close; do
       open_dialog
       if [[ $how == set ]]; then click "${SET[@]}"; else wmctrl -i -c "$WIN"; fi
-      wait_exit "$PID" 5 || fail "$how: the program did not end"
+      for _ in $(seq 100); do
+        (($(count_windows "$CAPTION") >= 2)) && break
+        sleep 0.05
+      done
+      (($(count_windows "$CAPTION") >= 2)) || fail "$how: no message box after the failed save"
+      sleep 0.5
+      still_running "$PID" || fail "$how: the program ended before the message was read"
+      # The box has the focus (it is modal); Return answers its one button.
+      xdotool key Return
+      wait_exit "$PID" 5 || fail "$how: the program did not end after the message"
       [[ $EXIT_STATUS -ne 0 ]] || fail "$how: a failed save ended with status 0"
       [[ $(wc -l <"$T_WORK/stderr") -eq 1 ]] || fail "$how: stderr: $(cat "$T_WORK/stderr")"
       grep -qF "$SETTINGS_FILE" "$T_WORK/stderr" || fail "$how: stderr: $(cat "$T_WORK/stderr")"
