@@ -271,6 +271,46 @@ case $CASE in
     expect_saver_kept "the dialog's end"
     ;;
 
+  every_dialog_counts)
+    # Every open dialog counts as an instance, not only the first: with two
+    # open and the first closed, a saver still does not start over the
+    # second; a dialog opened over a running saver still counts once that
+    # saver has ended.
+    start_xvfb
+    open_dialog /c
+    first=$PID
+    first_win=$WIN
+    start_bg "$VEMU" /c
+    second=$BG_PID
+    for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 2 ]] && break; sleep 0.05; done
+    [[ $(count_windows "$CAPTION") -eq 2 ]] || fail "the second dialog did not open"
+    WIN=$first_win
+    xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowraise "$WIN"
+    click "${CANCEL[@]}"
+    PID=$first
+    expect_exit 0
+    start_bg "$VEMU"
+    wait_exit "$BG_PID" 3 || fail "a saver started over the second dialog once the first closed"
+    [[ $(count_windows Form1) -eq 0 ]] || fail "a Form1 window appeared over the second dialog"
+    kill -9 "$second"
+    wait "$second" 2>/dev/null || true
+    for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 0 ]] && break; sleep 0.05; done
+
+    start_saver
+    open_dialog /c
+    expect_saver_kept "opening the dialog"
+    xdotool key shift
+    expect_saver_ended "a key over the dialog"
+    start_bg "$VEMU"
+    wait_exit "$BG_PID" 3 || fail "a saver started over the dialog opened beside the saver before"
+    [[ $(count_windows Form1) -eq 0 ]] || fail "a Form1 window appeared over the dialog"
+    xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+    click "${CANCEL[@]}"
+    expect_exit 0
+    start_saver
+    expect_saver_kept "the last dialog's end"
+    ;;
+
   saver_after_set)
     # What Set stores is what the next saver start shows: the brightness is
     # the blue channel of the nearest things drawn and caps all the others.
