@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace vemu {
@@ -41,18 +42,24 @@ TEST(InstanceLockFolderTest, RuntimeDirectoryOrTheUsersOwnCacheNeverASharedFolde
     const char* home;
     std::string path;
     bool make_parent;
+    std::string fallback;
   };
   const Case cases[] = {
-      {"/run/user/1000", "/home/u/.cache", "/home/u", "/run/user/1000", false},
-      {nullptr, "/home/u/.cache", "/home/u", "/home/u/.cache/vemu", true},
-      {nullptr, nullptr, "/home/u", "/home/u/.cache/vemu", true},
+      // The cache folder stands by for a runtime directory that cannot be
+      // used.
+      {"/run/user/1000", "/home/u/.cache", "/home/u", "/run/user/1000", false,
+       "/home/u/.cache/vemu"},
+      {"/run/user/1000", nullptr, "/home/u", "/run/user/1000", false, "/home/u/.cache/vemu"},
+      {"/run/user/1000", nullptr, nullptr, "/run/user/1000", false, ""},
+      {nullptr, "/home/u/.cache", "/home/u", "/home/u/.cache/vemu", true, ""},
+      {nullptr, nullptr, "/home/u", "/home/u/.cache/vemu", true, ""},
       // An empty or relative value would put the lock wherever the program
       // happens to be started, so it is passed over.
-      {"", "", "/home/u", "/home/u/.cache/vemu", true},
-      {"run/user/1000", "cache", "/home/u", "/home/u/.cache/vemu", true},
+      {"", "", "/home/u", "/home/u/.cache/vemu", true, ""},
+      {"run/user/1000", "cache", "/home/u", "/home/u/.cache/vemu", true, ""},
       // No place of the user's own: no lock at all, rather than a shared one.
-      {nullptr, nullptr, nullptr, "", false},
-      {"", "", "home/u", "", false},
+      {nullptr, nullptr, nullptr, "", false, ""},
+      {"", "", "home/u", "", false, ""},
   };
   for (const Case& c : cases) {
     const LockFolder folder = instance_lock_folder(c.runtime_dir, c.cache_home, c.home);
@@ -60,6 +67,7 @@ TEST(InstanceLockFolderTest, RuntimeDirectoryOrTheUsersOwnCacheNeverASharedFolde
         << (c.runtime_dir ? c.runtime_dir : "(unset)") << " "
         << (c.cache_home ? c.cache_home : "(unset)") << " " << (c.home ? c.home : "(unset)");
     EXPECT_EQ(folder.make_parent, c.make_parent) << c.path;
+    EXPECT_EQ(folder.fallback, c.fallback) << c.path;
     EXPECT_EQ(folder.path.rfind("/tmp", 0), std::string::npos) << folder.path;
   }
 }
@@ -93,6 +101,76 @@ TEST_F(InstanceLockTest, SecondLockIsRefusedUntilTheFirstIsGone) {
   }
   InstanceLock third({m_dir}, m_uid);
   EXPECT_EQ(third.state(), State::acquired) << third.reason();
+}
+
+// Every open dialog counts as an instance: no saver starts while any is
+// open, whichever opened first or closed first, and a dialog opened over a
+// running saver still counts once that saver is gone. Dialogs never keep
+// each other out.
+TEST_F(InstanceLockTest, EveryOpenDialogKeepsSaversOut) {
+  using Role = InstanceLock::Role;
+  const auto saver_state = [&] { return InstanceLock({m_dir}, m_uid).state(); };
+  {
+    auto first = std::make_unique<InstanceLock>(LockFolder{m_dir}, m_uid, Role::dialog);
+    ASSERT_EQ(first->state(), State::acquired) << first->reason();
+    EXPECT_EQ(saver_state(), State::held);
+    InstanceLock second({m_dir}, m_uid, Role::dialog);
+    ASSERT_EQ(second.state(), State::acquired) << second.reason();
+    first.reset();
+    EXPECT_EQ(saver_state(), State::held) << "the second dialog no longer counts";
+  }
+  EXPECT_EQ(saver_state(), State::acquired);
+
+  auto saver = std::make_unique<InstanceLock>(LockFolder{m_dir}, m_uid);
+  ASSERT_EQ(saver->state(), State::acquired) << saver->reason();
+  InstanceLock dialog({m_dir}, m_uid, Role::dialog);
+  ASSERT_EQ(dialog.state(), State::acquired) << dialog.reason();
+  EXPECT_EQ(saver_state(), State::held);
+  saver.reset();
+  EXPECT_EQ(saver_state(), State::held) << "a saver started over the dialog";
+}
+
+// A runtime directory that cannot hold the lock (a file, open to others,
+// another user's, /proc) gives way to the cache folder, where savers still
+// keep each other out.
+TEST_F(InstanceLockTest, UnusableRuntimeDirectoryFallsBackToTheCacheFolder) {
+  const std::string cache = (m_root / "home" / ".cache" / "vemu").string();
+  fs::create_directory(m_root / "home");
+  const std::string open_to_all = (m_root / "open").string();
+  fs::create_directory(open_to_all);
+  fs::permissions(open_to_all, fs::perms::all);
+  const std::string file = (m_root / "file").string();
+  std::ofstream(file) << "x";
+  const std::string private_dir = (m_root / "private").string();
+  fs::create_directory(private_dir);
+  fs::permissions(private_dir, fs::perms::owner_all);
+  struct Case {
+    const char* name;
+    std::string runtime;
+    uid_t uid;
+  };
+  for (const Case& c :
+       {Case{"a file", file, m_uid}, Case{"open to all", open_to_all, m_uid},
+        Case{"proc", "/proc", m_uid}, Case{"another user's", private_dir, m_uid + 1}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(cache);
+    const LockFolder folder{c.runtime, false, cache};
+    InstanceLock first(folder, c.uid);
+    if (c.uid != m_uid) {
+      // (The cache folder is this user's, so it is refused too.)
+      EXPECT_EQ(first.state(), State::unavailable);
+      EXPECT_NE(first.reason().find(c.runtime), std::string::npos) << first.reason();
+      continue;
+    }
+    ASSERT_EQ(first.state(), State::acquired) << first.reason();
+    EXPECT_EQ(first.folder(), cache);
+    EXPECT_EQ(InstanceLock(folder, c.uid).state(), State::held) << "two savers would run";
+    EXPECT_EQ(InstanceLock(folder, c.uid, InstanceLock::Role::dialog).state(), State::acquired);
+    std::string why;
+    EXPECT_EQ(usable_lock_folder(folder, c.uid, why), cache) << why;
+  }
+  EXPECT_EQ(fs::status(open_to_all).permissions(), fs::perms::all);
+  EXPECT_TRUE(fs::is_empty(open_to_all)) << "a lock was put into a folder open to all";
 }
 
 TEST_F(InstanceLockTest, MissingFolderIsCreatedPrivate) {

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,16 +254,44 @@ TEST_F(Form2Test, SetSavesTheBarValuesInOrderAndEnds) {
   EXPECT_EQ(ends, std::vector<int>{0});
 }
 
+// What a message box said while it was open, and whether the program had
+// already ended then; the box is closed as a user would close it.
+struct SeenBox {
+  bool shown = false;
+  std::string title, text;
+  std::size_t ends_then = 0;
+};
+
+void close_the_next_box(SeenBox& seen, const std::vector<int>& ends) {
+  QTimer::singleShot(0, [&seen, &ends] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    seen = {true, box->windowTitle().toStdString(), box->text().toStdString(), ends.size()};
+    box->button(QMessageBox::Ok)->click();
+  });
+}
+
 TEST_F(Form2Test, SetWhoseSaveFailsReportsTheFileAndEndsWithFailure) {
   store.commit_reason = "cannot write /nowhere/Kalodrin/Kalodrin.ini: Not a directory";
   open();
+  show_active();
+  SeenBox box;
+  close_the_next_box(box, ends);
   testing::internal::CaptureStderr();
   QTest::mouseClick(button("Command1"), Qt::LeftButton);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ends, std::vector<int>{1});
   EXPECT_NE(err.find("/nowhere/Kalodrin/Kalodrin.ini"), std::string::npos) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_EQ(err.back(), '\n');
+  // One line of ours, first (the offscreen platform adds a warning of its
+  // own about the message box after it).
+  EXPECT_EQ(err.find("vemu: "), 0u) << err;
+  EXPECT_EQ(err.find("vemu: ", 1), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.find("Not a directory") + std::strlen("Not a directory")) << err;
+  // A start from a menu has no terminal: the reason is on screen first.
+  ASSERT_TRUE(box.shown) << "no message box";
+  EXPECT_EQ(box.title, kDialogCaption);
+  EXPECT_NE(box.text.find("/nowhere/Kalodrin/Kalodrin.ini"), std::string::npos) << box.text;
+  EXPECT_EQ(box.ends_then, 0u) << "the program ended before the message was read";
 }
 
 TEST_F(Form2Test, CancelAfterChangesSavesNothingAndEnds) {
@@ -296,11 +327,15 @@ TEST_F(Form2Test, CloseBoxWhoseSaveFailsEndsWithFailure) {
   store.commit_reason = "cannot write /nowhere/Kalodrin/Kalodrin.ini: Not a directory";
   open();
   show_active();
+  SeenBox box;
+  close_the_next_box(box, ends);
   testing::internal::CaptureStderr();
   form->close();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ends, std::vector<int>{1});
   EXPECT_NE(err.find("/nowhere/Kalodrin/Kalodrin.ini"), std::string::npos) << err;
+  ASSERT_TRUE(box.shown) << "no message box";
+  EXPECT_EQ(box.ends_then, 0u);
 }
 
 TEST_F(Form2Test, EscapeAndEnterDoNothingDialogWide) {

@@ -196,7 +196,8 @@ case $CASE in
 
   save_fails)
     # The settings folder cannot be created under a regular file: Set and the
-    # close box both report the file on one line and end with a failure.
+    # close box both show why in a message box, which stays until it is
+    # answered, report the file on one line and end with a failure.
     start_xvfb
     start_wm
     touch "$T_WORK/plain"
@@ -205,7 +206,16 @@ case $CASE in
     for how in set close; do
       open_dialog
       if [[ $how == set ]]; then click "${SET[@]}"; else wmctrl -i -c "$WIN"; fi
-      wait_exit "$PID" 5 || fail "$how: the program did not end"
+      for _ in $(seq 100); do
+        (($(count_windows "$CAPTION") >= 2)) && break
+        sleep 0.05
+      done
+      (($(count_windows "$CAPTION") >= 2)) || fail "$how: no message box after the failed save"
+      sleep 0.5
+      still_running "$PID" || fail "$how: the program ended before the message was read"
+      # The box has the focus (it is modal); Return answers its one button.
+      xdotool key Return
+      wait_exit "$PID" 5 || fail "$how: the program did not end after the message"
       [[ $EXIT_STATUS -ne 0 ]] || fail "$how: a failed save ended with status 0"
       [[ $(wc -l <"$T_WORK/stderr") -eq 1 ]] || fail "$how: stderr: $(cat "$T_WORK/stderr")"
       grep -qF "$SETTINGS_FILE" "$T_WORK/stderr" || fail "$how: stderr: $(cat "$T_WORK/stderr")"
@@ -259,6 +269,46 @@ case $CASE in
     still_running "$first" && fail "Cancel did not end the first dialog"
     start_saver
     expect_saver_kept "the dialog's end"
+    ;;
+
+  every_dialog_counts)
+    # Every open dialog counts as an instance, not only the first: with two
+    # open and the first closed, a saver still does not start over the
+    # second; a dialog opened over a running saver still counts once that
+    # saver has ended.
+    start_xvfb
+    open_dialog /c
+    first=$PID
+    first_win=$WIN
+    start_bg "$VEMU" /c
+    second=$BG_PID
+    for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 2 ]] && break; sleep 0.05; done
+    [[ $(count_windows "$CAPTION") -eq 2 ]] || fail "the second dialog did not open"
+    WIN=$first_win
+    xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowraise "$WIN"
+    click "${CANCEL[@]}"
+    PID=$first
+    expect_exit 0
+    start_bg "$VEMU"
+    wait_exit "$BG_PID" 3 || fail "a saver started over the second dialog once the first closed"
+    [[ $(count_windows Form1) -eq 0 ]] || fail "a Form1 window appeared over the second dialog"
+    kill -9 "$second"
+    wait "$second" 2>/dev/null || true
+    for _ in $(seq 100); do [[ $(count_windows "$CAPTION") -eq 0 ]] && break; sleep 0.05; done
+
+    start_saver
+    open_dialog /c
+    expect_saver_kept "opening the dialog"
+    xdotool key shift
+    expect_saver_ended "a key over the dialog"
+    start_bg "$VEMU"
+    wait_exit "$BG_PID" 3 || fail "a saver started over the dialog opened beside the saver before"
+    [[ $(count_windows Form1) -eq 0 ]] || fail "a Form1 window appeared over the dialog"
+    xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+    click "${CANCEL[@]}"
+    expect_exit 0
+    start_saver
+    expect_saver_kept "the last dialog's end"
     ;;
 
   saver_after_set)

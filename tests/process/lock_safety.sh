@@ -10,6 +10,10 @@ chmod 755 "$T_WORK"
 start_xvfb
 
 me=$(id -un)
+# A home of its own for this user too: a runtime folder that cannot hold the
+# lock gives way to the cache folder in it.
+export HOME=$T_WORK/home-$me
+mkdir -p "$HOME"
 users=("$me")
 [[ $(id -u) -eq 0 ]] && users=(root nobody)
 
@@ -158,5 +162,35 @@ if [[ ${#users[@]} -eq 2 ]]; then
   in_bg root env $(without_runtime root) "$VEMU"
   wait_exit "$BG_PID" 2 || fail "a second saver of root was not stopped by the first"
   kill -9 "$root_saver"
+fi
+# A runtime folder on a read-only file system (a read-only bind mount in a
+# mount namespace of its own, so root only): lock files already there are
+# locked opened read-only; without them the lock falls back to the cache
+# folder. Either way a second saver does not start beside the first.
+if [[ $(id -u) -eq 0 ]] && unshare -m true 2>/dev/null; then
+  for made in with_lock_files without; do
+    ro=$T_WORK/read-only-$made
+    mkdir -m 700 "$ro"
+    [[ $made == with_lock_files ]] && (umask 077 && touch "$ro/vemu.lock" "$ro/vemu-dialog.lock")
+    status=0
+    unshare -m bash -c '
+      mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" || exit 77
+      touch "$0/probe" 2>/dev/null && exit 77
+      XDG_RUNTIME_DIR=$0 "$1" 2>"$0.first" &
+      first=$!
+      sleep 1
+      kill -0 "$first" || exit 3
+      XDG_RUNTIME_DIR=$0 timeout 5 "$1" 2>"$0.second"
+      second=$?
+      kill -9 "$first"
+      exit "$second"' "$ro" "$VEMU" || status=$?
+    case $status in
+      0) ;;
+      77) echo "skipped the read-only runtime folder: no read-only bind mount here" ;;
+      3) fail "read-only runtime folder ($made): the first saver did not run: $(cat "$ro.first")" ;;
+      124) fail "read-only runtime folder ($made): a second saver ran beside the first: $(cat "$ro.second")" ;;
+      *) fail "read-only runtime folder ($made): the second saver ended with $status: $(cat "$ro.second")" ;;
+    esac
+  done
 fi
 echo "ok"

@@ -12,10 +12,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <algorithm>
 #include <cstdint>
@@ -154,8 +156,18 @@ class HostileSettings : public ::testing::Test {
     bar("HScroll1")->setValue(120);
     bar("HScroll2")->setValue(5);
     bar("HScroll3")->setValue(200);
+    // A failed Set shows why in a message box before it ends the program:
+    // the box is read and closed as a user would.
+    bool box_shown = false;
+    QTimer::singleShot(0, [&box_shown] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        box_shown = true;
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
     m_form->findChild<QPushButton*>("Command1")->click();
     if (m_ends.empty()) return std::nullopt;
+    EXPECT_EQ(box_shown, m_ends.front() != 0) << "a message box goes with a failure, and only then";
     return m_ends.front();
   }
 
@@ -293,6 +305,10 @@ std::vector<Case> cases() {
                    "0\nPer=20\n[Color]\nCo=\0\n",
                    40),
        Values{100, 20, 128}, Values{100, 20, 128}},
+      // A quote left open runs on to the end of the file; Set still saves,
+      // and what the quote holds stays its value.
+      {"quote_left_open_at_the_end", "[Extra]\nNote=\"unfinished\nand more\n",
+       kDefaults, kDefaults},
       {"no_line_end_and_stray_equals", "[Object]\nObject==150\nPer 20\n[Color]\n=\nCo=200",
        Values{100, 10, 200}, Values{100, 10, 200}},
   };

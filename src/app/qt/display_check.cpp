@@ -22,13 +22,6 @@ std::string_view env(const char* name) {
   return value ? std::string_view(value) : std::string_view();
 }
 
-bool x_display_opens() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  const bool ok = xcb_connection_has_error(c) == 0;
-  xcb_disconnect(c);
-  return ok;
-}
-
 // A compositor listens on a socket named by WAYLAND_DISPLAY (absolute, or in
 // the runtime folder); Qt can use it only with its Wayland platform plugin.
 bool wayland_display_opens() {
@@ -56,7 +49,26 @@ bool wayland_display_opens() {
 
 }  // namespace
 
-std::string display_problem(DisplayNeed need) {
+bool DisplayCheck::x_display_opens() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return false;
+  }
+  m_x = c;
+  return true;
+}
+
+DisplayCheck::~DisplayCheck() {
+  release();
+}
+
+void DisplayCheck::release() {
+  if (m_x != nullptr) xcb_disconnect(m_x);
+  m_x = nullptr;
+}
+
+DisplayCheck::DisplayCheck(DisplayNeed need) {
   // QT_QPA_PLATFORM may list platforms Qt tries in turn ("wayland;xcb"), each
   // with options after a colon. Unset or empty leaves the choice to Qt, which
   // takes either display server. A list naming neither (offscreen, say) is
@@ -77,20 +89,21 @@ std::string display_problem(DisplayNeed need) {
         if (name.starts_with("wayland")) try_wayland = true;
         start = end + 1;
       }
-      if (!try_x && !try_wayland) return {};
+      if (!try_x && !try_wayland) return;
     }
   }
 
-  if (try_x && x_display_opens()) return {};
-  if (try_wayland && wayland_display_opens()) return {};
+  if (try_x && x_display_opens()) return;
+  if (try_wayland && wayland_display_opens()) return;
 
   if (!try_x) {
-    return "vemu: cannot open display: no Wayland display \"" + printable(env("WAYLAND_DISPLAY")) +
-           "\"";
+    m_problem = "vemu: cannot open display: no Wayland display \"" +
+                printable(env("WAYLAND_DISPLAY")) + "\"";
+    return;
   }
   const std::string_view display = env("DISPLAY");
-  if (display.empty()) return "vemu: cannot open display: DISPLAY is not set";
-  return "vemu: cannot open display \"" + printable(display) + "\"";
+  m_problem = display.empty() ? "vemu: cannot open display: DISPLAY is not set"
+                              : "vemu: cannot open display \"" + printable(display) + "\"";
 }
 
 }  // namespace vemu

@@ -32,11 +32,23 @@ namespace {
 constexpr int kNoDisplayStatus = 1;
 
 // Ends the program with the message when Qt would find no display.
-void require_display(vemu::DisplayNeed need) {
-  const std::string problem = vemu::display_problem(need);
-  if (problem.empty()) return;
-  std::fprintf(stderr, "%s\n", problem.c_str());
+void require(const vemu::DisplayCheck& display) {
+  if (display.problem().empty()) return;
+  std::fprintf(stderr, "%s\n", display.problem().c_str());
   std::exit(kNoDisplayStatus);
+}
+
+// Gives Qt a runtime folder it will neither make in the working folder nor
+// warn about: the lock's private folder where XDG_RUNTIME_DIR is relative or
+// unset.
+void hand_qt_runtime_folder(const std::string& lock_folder) {
+  const auto value = vemu::runtime_folder_for_qt(std::getenv("XDG_RUNTIME_DIR"), lock_folder);
+  if (!value) return;
+  if (value->empty()) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  } else {
+    ::setenv("XDG_RUNTIME_DIR", value->c_str(), 1);
+  }
 }
 
 // A saver that could not be seen, or not be ended by a key, must not run: it
@@ -50,14 +62,18 @@ void require_display(vemu::DisplayNeed need) {
 // runs; the saver window is never shown. Set and Cancel end the program
 // themselves, so the modal display returns only after the close box, and
 // then the program ends.
-// While it is open the dialog counts as a running instance, so that no saver
-// starts over it; it opens whatever the lock says.
+// While it is open every dialog counts as a running instance, so that no
+// saver starts over it; it opens whatever the lock says.
 [[noreturn]] void run_dialog(char* program_name) {
-  require_display(vemu::DisplayNeed::x_or_wayland);
+  vemu::DisplayCheck display(vemu::DisplayNeed::x_or_wayland);
+  require(display);
   const uid_t uid = ::getuid();
-  const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid);
+  const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid,
+                                vemu::InstanceLock::Role::dialog);
+  hand_qt_runtime_folder(lock.folder());
   vemu::QtArgs qt_args(program_name);
   QApplication app(qt_args.argc, qt_args.argv);
+  display.release();
   vemu::IniStore store;
   vemu::Form2 form2(store, vemu::end_process);
   form2.exec();
@@ -71,7 +87,8 @@ int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
   // started, since one of them ("vnc") opens a network port.
   if (std::string why = vemu::window_platform_refusal(std::getenv("QT_QPA_PLATFORM")); !why.empty())
     refuse(why);
-  require_display(vemu::DisplayNeed::x_or_wayland);
+  vemu::DisplayCheck display(vemu::DisplayNeed::x_or_wayland);
+  require(display);
   // Held for the whole life of the process; the kernel lets go of it however
   // the process ends.
   const uid_t uid = ::getuid();
@@ -81,9 +98,11 @@ int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
     // Better two savers than none: the check is a courtesy, not a guard.
     std::fprintf(stderr, "vemu: %s; not checking for another saver\n", lock.reason().c_str());
   }
+  hand_qt_runtime_folder(lock.folder());
 
   vemu::QtArgs qt_args(program_name);
   QApplication app(qt_args.argc, qt_args.argv);
+  display.release();
   // The platform Qt did load, whatever chose it, and the screens it found.
   for (const std::string& why :
        {vemu::window_platform_refusal(qPrintable(QGuiApplication::platformName())),
@@ -126,8 +145,18 @@ int run_saver_somewhere(char* program_name, const vemu::StartRequest& request) {
     return vemu::kBadWindowIdStatus;
   }
   if (host.kind == vemu::HostChoice::Kind::window) {
-    require_display(vemu::DisplayNeed::x_only);
-    return vemu::run_in_host(program_name, host.window_id, overrides);
+    vemu::DisplayCheck display(vemu::DisplayNeed::x_only);
+    require(display);
+    // No lock is taken in a host's window, but Qt still wants a runtime
+    // folder.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime == nullptr || runtime[0] != '/') {
+      const uid_t uid = ::getuid();
+      std::string why;
+      hand_qt_runtime_folder(
+          vemu::usable_lock_folder(vemu::instance_lock_folder_of(uid), uid, why));
+    }
+    return vemu::run_in_host(program_name, host.window_id, overrides, display);
   }
   return run_saver(program_name, overrides);
 }
@@ -160,7 +189,7 @@ int main(int argc, char** argv) {
       // Ends at once, drawing nothing; but like every start it is refused
       // where there is no display to start on, so a misconfigured session
       // is told so whatever the mode.
-      require_display(vemu::DisplayNeed::x_or_wayland);
+      require(vemu::DisplayCheck(vemu::DisplayNeed::x_or_wayland));
       return 0;
     case vemu::StartRequest::Kind::saver:
       for (const std::string& note : request.notes) std::fprintf(stderr, "%s\n", note.c_str());

@@ -14,7 +14,8 @@
 
 namespace vemu {
 
-int run_in_host(char* program_name, std::uint32_t window_id, const SettingOverrides& overrides) {
+int run_in_host(char* program_name, std::uint32_t window_id, const SettingOverrides& overrides,
+                DisplayCheck& display) {
   // From the first moment: a host may stop its saver while it is starting.
   end_on_sigterm();
   // The window id names an X window, whatever the desktop session prefers.
@@ -22,6 +23,7 @@ int run_in_host(char* program_name, std::uint32_t window_id, const SettingOverri
 
   QtArgs qt_args(program_name);
   QGuiApplication app(qt_args.argc, qt_args.argv);
+  display.release();
   IniStore store;
   SaverStart saver(store, overrides);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/qt/display_check.h"
 #include "settings/overrides.h"
 
 namespace vemu {
@@ -11,7 +12,9 @@ namespace vemu {
 // taken; the host owns the input and ends the saver with SIGTERM, which ends
 // the process by that signal. `overrides` are the values given for this run.
 // Returns an exit status only when the saver cannot start: 1 with a one-line
-// message when there is no such window.
-int run_in_host(char* program_name, std::uint32_t window_id, const SettingOverrides& overrides);
+// message when there is no such window. `display` is let go of once Qt has
+// its own connection.
+int run_in_host(char* program_name, std::uint32_t window_id, const SettingOverrides& overrides,
+                DisplayCheck& display);
 
 }  // namespace vemu

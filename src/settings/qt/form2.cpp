@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <cstdio>
@@ -166,6 +167,11 @@ std::string Form2::decimal_point() const {
 void Form2::report_save_failure(std::string_view reason) {
   // stderr is unbuffered, so the line is out before the process ends.
   std::fprintf(stderr, "vemu: %.*s\n", static_cast<int>(reason.size()), reason.data());
+  // Started from a menu nobody reads stderr, and a window that simply went
+  // away would look like success: the reason is shown until the user has
+  // seen it, as the Windows dialog does.
+  QMessageBox::critical(this, qstr(kDialogCaption),
+                        QStringLiteral("設定を保存できませんでした。\n") + qstr(reason));
 }
 
 // The close box unloads the dialog, which saves the numbers as they were
