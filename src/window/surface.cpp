@@ -64,34 +64,34 @@ void Surface::note_drawn(const BufferWalk& w) {
   }
 }
 
-void Surface::draw(const LineWalk& line, std::uint32_t colour) {
+void Surface::draw(const BufferWalk& w, std::uint32_t colour, LineWalk coords) {
   // Even while everything counts as changed, the cells are noted: they tell
   // the next clear what it changes. Only the cells the pixels fall in count,
   // not the line's box: for a long slanted line that is a thin band of cells
   // instead of a square of them, and the window copies that much less.
-  const BufferWalk w = in_buffer(line, stride());
+  // (The coordinates come as a copy: the pixel stores cannot reach it, so
+  // its moves stay in registers.)
   std::uint32_t* const px = m_pixels.data();
   ChangedCells::Pen pen = m_changed.pen();
   std::int64_t at = w.at;
   std::int32_t err = w.err;
   // Coordinates along with the index; both are inside the area throughout.
-  int x = line.x;
-  int y = line.y;
+  int x = coords.x;
+  int y = coords.y;
   for (std::int32_t i = 0; i < w.count; ++i) {
     px[at] = colour;
     pen.mark(x, y);
     at += w.a_step;
-    x += line.ax;
-    y += line.ay;
+    x += coords.ax;
+    y += coords.ay;
     err += w.err_step;
     if (err >= w.err_wrap) {
       err -= w.err_wrap;
       at += w.b_step;
-      x += line.bx;
-      y += line.by;
+      x += coords.bx;
+      y += coords.by;
     }
   }
-  note_drawn(w);
 }
 
 std::vector<Surface::Area> Surface::take_changed() {
@@ -110,7 +110,9 @@ void Surface::take_changed(std::vector<Area>& out, Grain grain) {
 
 void Surface::line(float x1, float y1, float x2, float y2, Rgb c) {
   if (const auto walk = walk_line(x1, y1, x2, y2, m_width, m_height)) {
-    draw(*walk, pack(c, m_format));
+    const BufferWalk w = in_buffer(*walk, stride());
+    draw(w, pack(c, m_format), *walk);
+    note_drawn(w);
   }
   m_current_x = x2;
   m_current_y = y2;

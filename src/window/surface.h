@@ -124,8 +124,9 @@ class Surface final : public Canvas {
   static constexpr int kCell = ChangedCells::kCell;
 
  private:
-  // Paints a walk and notes the cells of its pixels as changed.
-  void draw(const LineWalk& line, std::uint32_t colour);
+  // Paints a walk and notes the cells of its pixels as changed; `coords` is
+  // the same walk in coordinates.
+  void draw(const BufferWalk& w, std::uint32_t colour, LineWalk coords);
   void note_drawn(const BufferWalk& w);
   void forget_drawn();
 
