@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test and bench scripts: the settings file as the dialog's Set
 # writes it.
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test, bench and run scripts: a virtual X server of one's own.
 
 # xvfb_start DIR WxH [DEPTH [OPTION...]]: starts Xvfb on a display number it
