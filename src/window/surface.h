@@ -165,7 +165,7 @@ class Surface final : public Canvas {
   // Changes are noted in cells of this many pixels square; the rectangles of
   // take_changed() are made of whole cells, cut at the image's edges. Small
   // cells: an X server copying through a clip of many boxes pays more for
-  // pixels than for boxes (the README's costs show the sizes tried).
+  // pixels than for boxes (docs/costs.md shows the sizes tried).
   static constexpr int kCell = 4;
 
   // Keeps large pixel buffers on whole huge pages where the system offers
