@@ -4,8 +4,9 @@
 # installed apps, the Start-menu entry that opens the dialog, Vemu made the
 # current screen saver (or not, with /KEEPSAVER) and the installed saver
 # showing vemu-render's frames; then after the uninstaller nothing is left
-# but the user's settings, and the saver set before is back. Each row of the
-# table is one install and uninstall.
+# but the user's settings, and the saver set before is back, also after an
+# install over an earlier one. Each row of the table is an install (or two)
+# and an uninstall.
 #   installer.sh path/to/vemu.scr path/to/vemu-setup-VERSION.exe path/to/linux/vemu-render VERSION
 source "$(dirname "$0")/lib.sh"
 usage="usage: $0 vemu.scr vemu-setup.exe linux-vemu-render version"
@@ -115,15 +116,17 @@ the_saver_shows_frames() {
   wait_exit "$pid" 10 || fail "a key did not end the installed saver"
 }
 
-# One install and uninstall a row: NAME | saver set before | installer options | language
+# An install (or two, one over the other, as an update does) and an
+# uninstall a row: NAME | saver set before | installer options | language | installs
 rows=(
-  "saver before, made current|C:\\windows\\system32\\scrnsave.scr||ja"
-  "no saver before, made current|||en"
-  "saver before, kept (unticked)|C:\\windows\\system32\\other.scr|/KEEPSAVER|en"
+  "saver before, made current|C:\\windows\\system32\\scrnsave.scr||ja|1"
+  "no saver before, made current|||en|1"
+  "saver before, kept (unticked)|C:\\windows\\system32\\other.scr|/KEEPSAVER|en|1"
+  "saver before, installed twice over|C:\\windows\\system32\\scrnsave.scr||en|2"
 )
 first=yes
 for row in "${rows[@]}"; do
-  IFS='|' read -r name before options language <<<"$row"
+  IFS='|' read -r name before options language installs <<<"$row"
   echo "== $name ($language)"
   lang_env=(LC_ALL=C.UTF-8)
   link_name="Vemu Screen Saver Settings.lnk"
@@ -144,9 +147,11 @@ for row in "${rows[@]}"; do
   [[ $REG_ANSWER != failed ]] || fail "cannot set the saver before: $(reg_said)"
   snapshot before
 
-  # shellcheck disable=SC2086
-  env "${lang_env[@]}" wine "$setup" /S $options || fail "the installer ended with status $?"
-  wait_for "the installer did not finish" 60 is_installed
+  for ((i = 0; i < installs; i++)); do
+    # shellcheck disable=SC2086
+    env "${lang_env[@]}" wine "$setup" /S $options || fail "the installer ended with status $?"
+    wait_for "the installer did not finish" 60 is_installed
+  done
   [[ -f $(unix_of "$installed")/uninstall.exe ]] || fail "no uninstall.exe in $installed"
   cmp -s "$(unix_of "$installed")/vemu.scr" "$SCR" ||
     fail "the installed vemu.scr is not the one built"
