@@ -34,20 +34,13 @@ median() {
   sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/xvfb.sh"
+
 # start_xvfb SIZE DIR: an X server of its own at SIZE (WxH); sets XVFB_PID and
 # DISPLAY. DIR holds its display file and log.
 start_xvfb() {
-  local file=$2/display.$RANDOM$RANDOM _
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$file" >"$2/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 200); do
-    [[ $(tail -c1 "$file" 2>/dev/null | od -An -c | tr -d ' ') == '\n' ]] && break
-    sleep 0.05
-  done
-  [[ -s $file ]] || {
+  xvfb_start "$2" "$1" || {
     echo "$(basename "$0"): Xvfb did not start: $(cat "$2/xvfb.log")" >&2
     exit 1
   }
-  export DISPLAY=:$(head -n1 "$file")
-  rm -f "$file"
 }

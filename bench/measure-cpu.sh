@@ -66,10 +66,10 @@ trap 'exit 130' INT TERM
 
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-mkdir -p "$XDG_CONFIG_HOME/Kalodrin" "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-printf '[Object]\nObject=%s\nPer=%s\n\n[Color]\nCo=%s\n' "$object" "$per" "$co" \
-  >"$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini"
+source scripts/lib/settings.sh
+write_settings "$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini" "$object" "$per" "$co"
 
 source "$(dirname "$0")/cpu-lib.sh"
 

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the native Windows screen saver build-win/vemu.scr with Debian's
-# mingw-w64 cross compiler: one statically linked program, nothing beside it.
-#   scripts/build-win.sh          vemu.scr (and the trace tool vemu-render.exe)
+# mingw-w64 cross compiler: one statically linked program, nothing beside it;
+# and its per-user installer build-win/vemu-setup-VERSION.exe with makensis.
+#   scripts/build-win.sh          vemu.scr, the installer (and the trace tool
+#                                 vemu-render.exe)
 #   scripts/build-win.sh tests    also the cross-compiled tests
-# Needs the packages g++-mingw-w64-x86-64-posix, cmake and ninja-build (and
-# googletest for the tests); as root, missing ones are installed.
+# Needs the packages g++-mingw-w64-x86-64-posix, nsis, cmake and ninja-build
+# (and googletest for the tests); as root, missing ones are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-needed=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64)
+needed=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  nsis)
 [[ ${1:-} == tests ]] && needed+=(googletest)
 source scripts/need-packages.sh
 needs build-win "${needed[@]}"
@@ -20,7 +23,9 @@ if [[ ! -f $build_dir/CMakeCache.txt ]]; then
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DVEMU_WITH_QT=OFF -DVEMU_BUILD_BENCH=OFF -DVEMU_BUILD_TESTS=ON >/dev/null
 fi
-targets=(vemu_scr vemu-render)
+targets=(vemu_scr vemu_setup vemu-render)
 [[ ${1:-} == tests ]] && targets+=(vemu_win32_tests)
 cmake --build "$build_dir" --target "${targets[@]}"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 echo "built $build_dir/vemu.scr"
+echo "built $build_dir/vemu-setup-$version.exe"

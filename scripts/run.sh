@@ -20,14 +20,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-if [[ ! -s $work/display ]]; then
+source scripts/lib/xvfb.sh
+started=yes
+xvfb_start "$work" 1280x720 || started=no
+xvfb=$XVFB_PID
+if [[ $started == no ]]; then
   echo "The virtual X server did not start: $(cat "$work/xvfb.log")" >&2
   exit 1
 fi
-export DISPLAY=:$(head -n1 "$work/display")
 export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=${XDG_CONFIG_HOME:-$HOME/.config}
 "$build_dir/vemu" "$@" &
 saver=$!

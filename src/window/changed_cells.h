@@ -44,7 +44,7 @@ class ChangedCells {
   // past this many, bands grow taller and runs join over wider gaps.
   static constexpr std::size_t kMaxChanged = 4096;
   // Small cells: an X server copying through a clip of many boxes pays more
-  // for pixels than for boxes (the README's costs show the sizes tried).
+  // for pixels than for boxes (docs/costs.md shows the sizes tried).
   static constexpr int kCell = 4;
 
   // Marks the cells of drawn pixels. A line's pixels come one next to the

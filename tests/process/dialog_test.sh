@@ -33,11 +33,6 @@ expect_stored() {
   [[ $got == "$1 $2 $3" ]] || fail "stored '$got', expected '$1 $2 $3'; file: $(cat "$SETTINGS_FILE")"
 }
 
-write_settings() {
-  mkdir -p "$(dirname "$SETTINGS_FILE")"
-  printf '[Object]\nObject=%s\nPer=%s\n\n[Color]\nCo=%s\n' "$1" "$2" "$3" >"$SETTINGS_FILE"
-}
-
 # open_dialog [ARG]: starts the program in configuration mode; the dialog's
 # window id is in WIN, the process id in PID.
 open_dialog() {
@@ -102,7 +97,7 @@ case $CASE in
     # Over values stored earlier, all three typed into the text boxes; the
     # file then holds the plain decimal texts.
     start_xvfb
-    write_settings 60 20 100
+    write_settings "$SETTINGS_FILE" 60 20 100
     open_dialog
     type_into "${TEXT1[@]}" 120
     type_into "${TEXT2[@]}" 5
@@ -139,7 +134,7 @@ case $CASE in
 
   restore)
     start_xvfb
-    write_settings 120 5 200
+    write_settings "$SETTINGS_FILE" 120 5 200
     open_dialog
     click "${RESTORE[@]}"
     click "${SET[@]}"
@@ -152,7 +147,7 @@ case $CASE in
     # the values read at load time, validated, and not what the bars show.
     start_xvfb
     start_wm
-    write_settings 120 abc 300
+    write_settings "$SETTINGS_FILE" 120 abc 300
     open_dialog
     # The window asks for a close box and neither a minimise nor a maximise
     # button (Motif hints: functions, then decorations), and for one fixed

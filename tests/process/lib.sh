@@ -2,6 +2,8 @@
 # gets its own virtual X server, its own settings and runtime folders, and a
 # cleanup that leaves no process behind.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/settings.sh"
 
 T_WORK=$(mktemp -d /tmp/vemu-test.XXXXXX)
 T_PIDS=()
@@ -29,28 +31,11 @@ fail() {
 # start_xvfb [WxH [DEPTH]]: a fresh X server on a free display; sets DISPLAY.
 # T_XVFB_OPTIONS, when set, are further options for it (split at spaces).
 start_xvfb() {
-  local size=${1:-800x600} depth=${2:-24}
-  # A file of its own for each server: a test that starts a second one must
-  # not read the first one's number, nor a file the new one has only just
-  # truncated.
-  local file
-  file=$(mktemp "$T_WORK/display.XXXXXX")
+  local started=yes
   # shellcheck disable=SC2086
-  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset ${T_XVFB_OPTIONS:-} \
-    3>"$file" \
-    >"$T_WORK/xvfb.log" 2>&1 &
-  T_PIDS+=($!)
-  local _ number=
-  for _ in $(seq 200); do
-    # Xvfb writes the number and a line feed once it accepts connections.
-    if [[ $(tail -c1 "$file" | od -An -c | tr -d ' ') == '\n' ]]; then
-      number=$(head -n1 "$file")
-      break
-    fi
-    sleep 0.05
-  done
-  [[ -n $number ]] || fail "Xvfb did not start: $(cat "$T_WORK/xvfb.log")"
-  export DISPLAY=:$number
+  xvfb_start "$T_WORK" "${1:-800x600}" "${2:-24}" ${T_XVFB_OPTIONS:-} || started=no
+  T_PIDS+=("$XVFB_PID")
+  [[ $started == yes ]] || fail "Xvfb did not start: $(cat "$T_WORK/xvfb.log")"
 }
 
 # start_bg CMD...: runs a command in the background; its pid is in BG_PID.

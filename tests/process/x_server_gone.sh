@@ -39,8 +39,7 @@ expect_ends_quietly() {
   echo "$what ended $elapsed_ms ms after the X server went away, status $EXIT_STATUS"
 }
 
-mkdir -p "$(dirname "$SETTINGS_FILE")"
-printf '[Object]\nObject=150\nPer=20\n[Color]\nCo=200\n[Mine]\nkeep=1\n' >"$SETTINGS_FILE"
+write_settings "$SETTINGS_FILE" 150 20 200 '[Mine]' keep=1
 before=$(cat "$SETTINGS_FILE")
 
 start_xvfb

@@ -29,8 +29,7 @@ mount --bind "$T_WORK/xssconfig" "$XSS_CONFIG" || fail "cannot mount over $XSS_C
 start_xvfb 1600x800
 xss_home
 stored=$XSS_HOME/.config/Kalodrin/Kalodrin.ini
-mkdir -p "$(dirname "$stored")"
-printf '[Object]\nObject=100\nPer=10\n\n[Color]\nCo=64\n' >"$stored"
+write_settings "$stored" 100 10 64
 chown -R nobody:nogroup "$XSS_HOME/.config"
 cp "$stored" "$T_WORK/stored.before"
 start_daemon

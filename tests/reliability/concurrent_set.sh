@@ -8,8 +8,8 @@ RACE=$1
 work=$(mktemp -d /tmp/vemu-race.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work
-mkdir -p "$work/Kalodrin"
-printf '[Object]\nObject=120\nPer=5\n[Color]\nCo=200\n[Mine]\nkeep=1\n' >"$work/Kalodrin/Kalodrin.ini"
+source "$(dirname "$0")/../../scripts/lib/settings.sh"
+write_settings "$work/Kalodrin/Kalodrin.ini" 120 5 200 '[Mine]' keep=1
 
 "$RACE" check 120/5/200 150/20/64 &
 checker=$!

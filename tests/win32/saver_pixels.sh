@@ -9,52 +9,11 @@
 source "$(dirname "$0")/lib.sh"
 render=${VEMU_LINUX_RENDER:-${2:?usage: $0 vemu.scr linux-vemu-render}}
 [[ -x $render ]] || fail "no Linux render tool at $render"
-size=640x480
-start_xvfb "$size"
-
-# The checksum of an image's pixels as 8-bit RGB, whatever its file format.
-pixel_sum() {
-  convert "$1" -depth 8 rgb:- | md5sum | cut -d' ' -f1
-}
-
-# The frames rendered so far, one checksum a line ("k sum"), made as needed.
-sums=$T_WORK/frames.txt
-: >"$sums"
-rendered=0
-
-# frame_of CAPTURE FROM TO: the first frame k in FROM..TO whose image the
-# capture is, or nothing; renders frames only as far as it has to look.
-frame_of() {
-  local sum k
-  sum=$(pixel_sum "$1")
-  k=$(awk -v s="$sum" -v a="$2" -v b="$3" '$2 == s && $1 >= a && $1 <= b { print $1; exit }' "$sums")
-  while [[ -z $k ]] && ((rendered < $3)); do
-    rendered=$((rendered + 1))
-    "$render" --size "$size" --frames "$rendered" --drops 200 --fineness 40 --brightness 255 \
-      --png "$T_WORK/frame.png" || fail "vemu-render failed at frame $rendered"
-    echo "$rendered $(pixel_sum "$T_WORK/frame.png")" >>"$sums"
-    ((rendered >= $2)) && [[ $(tail -n1 "$sums" | cut -d' ' -f2) == "$sum" ]] && k=$rendered
-  done
-  echo "$k"
-}
-
-# capture_frame NAME FROM TO: captures the screen until a capture is a whole
-# frame in FROM..TO (a capture taken while Wine sends a frame may hold parts
-# of two); prints k.
-capture_frame() {
-  local i k
-  for i in 1 2 3 4 5; do
-    screenshot "$T_WORK/$1-$i.png"
-    k=$(frame_of "$T_WORK/$1-$i.png" "$2" "$3")
-    if [[ -n $k ]]; then
-      cp "$T_WORK/$1-$i.png" "$T_WORK/$1.png"
-      echo "$k"
-      return 0
-    fi
-    sleep 0.3
-  done
-  return 1
-}
+source "$(dirname "$0")/frames.sh"
+FRAMES_RENDER=$render
+FRAMES_SIZE=640x480
+FRAMES_SETTINGS=(--drops 200 --fineness 40 --brightness 255)
+start_xvfb "$FRAMES_SIZE"
 
 forget_settings
 store Object Object 200
