@@ -69,6 +69,15 @@ StartRequest read_start(std::span<const char* const> args_after_name) {
       return request;
     }
   }
+  for (const char* arg : args_after_name) {
+    const std::string_view word = arg ? std::string_view(arg) : std::string_view();
+    if (word != "--add-to-xscreensaver" && word != "--remove-from-xscreensaver") continue;
+    if (args_after_name.size() > 1) return refused(std::string(word) + " takes no other argument");
+    StartRequest request;
+    request.kind = word == "--add-to-xscreensaver" ? StartRequest::Kind::add_to_xscreensaver
+                                                   : StartRequest::Kind::remove_from_xscreensaver;
+    return request;
+  }
   StartRequest request;
   switch (mode_of(argument_text(args_after_name))) {
     case Mode::configure:
@@ -98,6 +107,8 @@ Usage:
   vemu --window-id ID [OPTIONS]       in the window ID (also -window-id ID)
   vemu /c                             the settings dialog
   vemu /p                             a preview request: ends at once
+  vemu --add-to-xscreensaver          puts Vemu in your XScreenSaver list
+  vemu --remove-from-xscreensaver     takes it out again
   vemu --help | -h                    this text
   vemu --version                      the version
 
@@ -105,6 +116,12 @@ Modes: the first two characters of the arguments choose: /c or /C the dialog,
 /p or /P the preview request, whatever follows them; anything else runs the
 saver. Any key or mouse button ends the full-screen saver; a host ends the
 saver in its window with SIGTERM.
+
+XScreenSaver: run "vemu --add-to-xscreensaver" once as each user who wants
+Vemu among the savers. It adds "vemu --root" at the end of the programs list
+in ~/.xscreensaver and keeps everything else; without that file it writes one
+with XScreenSaver's default list and Vemu. A running XScreenSaver picks the
+change up by itself. --remove-from-xscreensaver takes the entry out again.
 
 Options, for this run only (nothing is stored; real numbers, a period as the
 decimal point, also written --drops=N):
@@ -118,6 +135,7 @@ decimal point, also written --drops=N):
 "--" are refused; the rest (such as /s) are passed over.
 
 Files:
+  ~/.xscreensaver                         XScreenSaver's list, for the two above
   $XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini   the settings the dialog stores
                                           (~/.config/Kalodrin/Kalodrin.ini)
   $XDG_RUNTIME_DIR/vemu.lock               one full-screen saver per user
@@ -129,8 +147,10 @@ Environment:
 
 Exit status:
   0  ended by a key or a button, the dialog closed, a preview request, help,
-     the version, or another saver already running
-  1  no display could be opened, or the host's window does not exist
+     the version, another saver already running, or the XScreenSaver list
+     as asked
+  1  no display could be opened, the host's window does not exist, or
+     ~/.xscreensaver could not be read or written safely (it is left as it was)
   2  an option or a window id that cannot be used (one line says which)
   in a host's window, SIGTERM ends the saver by that signal, as hosts expect
 )";

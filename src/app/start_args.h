@@ -25,7 +25,16 @@ inline constexpr int kBadOptionStatus = 2;
 //    twice is refused. Every other argument ("/s", "-root", a window handle
 //    from a host) is passed over as before.
 struct StartRequest {
-  enum class Kind { help, version, configure, preview, saver, refused };
+  enum class Kind {
+    help,
+    version,
+    add_to_xscreensaver,
+    remove_from_xscreensaver,
+    configure,
+    preview,
+    saver,
+    refused
+  };
   Kind kind = Kind::saver;
   SettingOverrides overrides;  // Kind::saver only
   std::string message;         // Kind::refused only: one line, no newline

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/host.h"
+#include "app/posix/xscreensaver_file.h"
 #include "app/qt/display_check.h"
 #include "app/qt/instance_lock.h"
 #include "app/qt/qt_args.h"
@@ -18,6 +19,7 @@
 #include "app/version.h"
 #include "settings/overrides.h"
 #include "settings/qt/form2.h"
+#include "settings/qt/home_folder.h"
 #include "settings/qt/ini_store.h"
 #include "window/end_program.h"
 #include "window/qt/display_checks.h"
@@ -149,6 +151,13 @@ int main(int argc, char** argv) {
     case vemu::StartRequest::Kind::refused:
       std::fprintf(stderr, "%s\n", request.message.c_str());
       return vemu::kBadOptionStatus;
+    case vemu::StartRequest::Kind::add_to_xscreensaver:
+    case vemu::StartRequest::Kind::remove_from_xscreensaver:
+      // XScreenSaver looks for its file under HOME, as this does.
+      return vemu::change_xscreensaver_list(
+          request.kind == vemu::StartRequest::Kind::add_to_xscreensaver ? vemu::XssChange::add
+                                                                        : vemu::XssChange::remove,
+          vemu::home_folder(::getuid()), vemu::kXssAppDefaults, stdout, stderr);
     case vemu::StartRequest::Kind::configure:
       run_dialog(program_name);
     case vemu::StartRequest::Kind::preview:
