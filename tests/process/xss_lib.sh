@@ -35,10 +35,21 @@ EOT
   chmod 700 "$XSS_HOME/runtime"
 }
 
+# as_nobody COMMAND...: runs it as nobody in that home; XSS_PATH, when set,
+# is its PATH.
 as_nobody() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env -i HOME="$XSS_HOME" XDG_RUNTIME_DIR="$XSS_HOME/runtime" \
-    XDG_CONFIG_HOME="$XSS_HOME/.config" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$@"
+    XDG_CONFIG_HOME="$XSS_HOME/.config" DISPLAY="$DISPLAY" PATH="${XSS_PATH:-/usr/bin:/bin}" "$@"
+}
+
+# xss_entries FILE [KEY]: the savers of a programs list one a line, as
+# XScreenSaver reads them: lines joined at the backslash-newline, entries
+# split at \n, blanks squeezed, empty ones left out.
+xss_entries() {
+  awk -v key="^${2:-programs}:" '$0 ~ key {on = 1} on {print} on && !/\\$/ {exit}' "$1" |
+    sed -e "s/^${2:-programs}://" -e 's/\\$//' | tr -d '\n' | sed 's/\\n/\n/g' |
+    tr -s ' \t' '  ' | sed 's/^ *//; s/ *$//' | grep -v '^$' || true
 }
 
 # start_daemon: XScreenSaver's daemon as nobody; returns once it answers.
