@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <cstdio>
@@ -53,6 +54,39 @@ class HorizontalBar : public QScrollBar {
     }
     triggerAction(action);
     event->accept();
+  }
+
+  // The platform's look draws no focus on a scroll bar; a keyboard user
+  // must still see which bar the arrow keys move. A frame in the highlight
+  // colour, inside the bar so that the layout stays as it is.
+  void paintEvent(QPaintEvent* event) override {
+    QScrollBar::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+};
+
+// A button that Enter clicks as well as Space, while it has the focus; Enter
+// elsewhere in the dialog still clicks nothing, as no button is the default.
+class Button : public QPushButton {
+ public:
+  Button(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+    setAutoDefault(false);
+    setDefault(false);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
   }
 };
 
@@ -110,10 +144,7 @@ void Form2::build_controls() {
         break;
       }
       case ControlKind::button: {
-        auto* button = new QPushButton(qstr(c.caption), this);
-        // No button answers Enter for the whole dialog.
-        button->setAutoDefault(false);
-        button->setDefault(false);
+        auto* button = new Button(qstr(c.caption), this);
         if (c.name == "Command1") m_set = button;
         if (c.name == "Command2") m_cancel = button;
         if (c.name == "Command3") m_restore = button;
@@ -131,6 +162,15 @@ void Form2::build_controls() {
   }
   // Where a scroll bar and a label overlap, the scroll bar lies on top.
   for (QScrollBar* bar : m_scroll) bar->raise();
+  // A screen reader names a row's scroll bar and text box by the label over
+  // them (a number alone says nothing), and the buttons by their captions.
+  for (const DialogControl& c : kDialogControls) {
+    if (!c.names_row) continue;
+    const std::size_t row = index_of(*c.names_row);
+    m_scroll[row]->setAccessibleName(qstr(c.caption));
+    m_text[row]->setAccessibleName(qstr(c.caption));
+    if (auto* label = findChild<QLabel*>(qstr(c.name))) label->setBuddy(m_scroll[row]);
+  }
 
   for (Setting s : kSettings) {
     connect(m_scroll[index_of(s)], &QScrollBar::valueChanged, this,
