@@ -437,6 +437,24 @@ TEST_F(Form2Test, WindowCaptionFlagsAndFixedClientSize) {
   EXPECT_EQ(form->maximumSize(), QSize(312, 283));
 }
 
+// The dialog's window icon is Vemu's, at every size it is drawn at.
+TEST_F(Form2Test, WindowIconIsVemusAtEverySize) {
+  open();
+  const QIcon icon = form->windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QList<QSize> sizes = icon.availableSizes();
+  for (int s : {16, 24, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+    const QImage drawn(QString(VEMU_ICON_DIR) + "/vemu-" + QString::number(s) + ".png");
+    ASSERT_FALSE(drawn.isNull()) << s;
+    EXPECT_EQ(icon.pixmap(QSize(s, s), 1.0)
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << s;
+  }
+}
+
 struct GeometryCase {
   const char* name;
   QRect pixels;  // at 96 dots per inch

@@ -97,7 +97,13 @@ saver_path=$(sed -n 's/^TryExec=//p' "$saver_entry")
   fail "the screen-saver entry tries '$saver_path', not XScreenSaver's folder of savers"
 grep -qx "Exec=$saver_path --root" "$saver_entry" ||
   fail "the screen-saver entry does not run '$saver_path --root'"
-# Both entries speak Japanese too and show Vemu's icon.
+# Both entries speak Japanese too and show Vemu's icon, which the icon theme
+# every desktop falls back on has at every size.
+for size in 16 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/vemu.png
+  [[ $(identify -format '%m %wx%h' "$icon" 2>/dev/null) == "PNG ${size}x${size}" ]] ||
+    fail "no ${size}x${size} PNG at share/icons/hicolor/${size}x${size}/apps/vemu.png"
+done
 for entry in "$desktop" "$saver_entry"; do
   for key in 'Name\[ja\]' 'Comment\[ja\]' 'Icon'; do
     grep -q "^$key=." "$entry" || fail "$(basename "$(dirname "$entry")")/vemu.desktop lacks $key"

@@ -1,6 +1,8 @@
 #include "settings/qt/form2.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +100,11 @@ Form2::Form2(SettingsStore& store, EndProgram end_program)
       m_dialog(store, *this, std::move(end_program)) {
   setObjectName("Form2");
   setWindowTitle(qstr(kDialogCaption));
+  // Vemu's own icon at every size it is drawn at, built into the program.
+  QIcon icon;
+  for (const QString& file : QDir(":/icon").entryList({"vemu-*.png"}))
+    icon.addFile(":/icon/" + file);
+  setWindowIcon(icon);
   setFixedSize(twips_to_pixels(kDialogClientWidth, logicalDpiX()),
                twips_to_pixels(kDialogClientHeight, logicalDpiY()));
   build_controls();
