@@ -32,7 +32,8 @@ source "${VEMU_PACKAGE_BUILD_DIR:-build-deb}/dist/linux/release.env"
 dpkg-deb -c "$deb" | awk '{print $1, $NF}' >"$work/contents"
 for f in ./usr/bin/vemu ./usr/share/man/man1/vemu.1.gz ./usr/share/doc/vemu/copyright \
   ./usr/share/doc/vemu/changelog.Debian.gz ./usr/share/xscreensaver/config/vemu.xml \
-  ./usr/share/applications/screensavers/vemu.desktop ./usr/share/applications/vemu.desktop; do
+  ./usr/share/applications/screensavers/vemu.desktop ./usr/share/applications/vemu.desktop \
+  ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/vemu.png; do
   grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
 done
 grep -q '^-rwxr-xr-x ./usr/bin/vemu$' "$work/contents" || fail "usr/bin/vemu is not mode 755"

@@ -68,7 +68,7 @@ if command -v man >/dev/null; then
     grep -q "^$heading" "$T_WORK/man.txt" || fail "man page lacks $heading"
   done
   for word in XSCREENSAVER_WINDOW --window-id xsecurelock Kalodrin.ini --drops --fineness \
-    --brightness --help --version SIGTERM; do
+    --brightness --help --version SIGTERM --add-to-xscreensaver --remove-from-xscreensaver; do
     grep -qF -- "$word" "$T_WORK/man.txt" || fail "man page does not mention $word"
   done
 fi
