@@ -18,47 +18,13 @@ DEFAULTS=/etc/X11/app-defaults/XScreenSaver
 [[ -r $DEFAULTS ]] || fail "XScreenSaver's defaults are not at $DEFAULTS"
 
 start_xvfb 800x600
-chmod 711 "$T_WORK"
-XSS_HOME=$T_WORK/nobody
-XSS_VEMU=$XSS_HOME/bin/vemu
-XSS_PATH=$XSS_HOME/bin:/usr/bin:/bin
-mkdir -p "$XSS_HOME/runtime" "$XSS_HOME/bin"
-cp "$VEMU" "$XSS_VEMU"
-chown -R nobody:nogroup "$XSS_HOME"
-chmod 700 "$XSS_HOME/runtime"
+nobody_home_without_file
 dotfile=$XSS_HOME/.xscreensaver
 start_daemon
 
 # block FILE KEY: the raw lines of a programs list, its key taken off.
 block() {
   awk -v key="^$2:" '$0 ~ key {on = 1} on {print} on && !/\\$/ {exit}' "$1" | sed "1s/^$2://"
-}
-
-# run_vemu_from_list: the daemon, asked for the last saver of its list, runs
-# this build's Vemu in its window, and the screen shows it; then it is ended.
-run_vemu_from_list() {
-  local n
-  n=$(xss_entries "$dotfile" | wc -l)
-  [[ $(xss_entries "$dotfile" | tail -n1) == "vemu --root" ]] ||
-    fail "Vemu is not the last saver: $(xss_entries "$dotfile" | tail -n2)"
-  # The daemon reads the changed file when it next looks at its settings;
-  # a -select of a saver its old list did not have runs nothing, so it is
-  # asked again until Vemu comes up.
-  local _
-  HACK_PID=
-  for _ in $(seq 20); do
-    as_nobody xscreensaver-command -select "$n" >/dev/null 2>&1 || true
-    for _ in $(seq 20); do
-      HACK_PID=$(pgrep -u nobody -f '^vemu --root$' | head -n1 || true)
-      [[ -n $HACK_PID ]] && break 2
-      sleep 0.05
-    done
-  done
-  [[ -n $HACK_PID ]] || fail "the daemon did not run vemu from its list: $(tail -5 "$T_WORK/daemon.log")"
-  [[ $(readlink "/proc/$HACK_PID/exe") == "$XSS_VEMU" ]] ||
-    fail "the daemon ran $(readlink "/proc/$HACK_PID/exe"), not this build's vemu"
-  wait_lit "$T_WORK/lit.png"
-  end_and_expect_clean_end
 }
 
 # 1. No file.
@@ -69,7 +35,7 @@ out=$(as_nobody vemu --add-to-xscreensaver) || fail "--add-to-xscreensaver faile
 diff <(xss_entries "$DEFAULTS" '\*programs'; echo "vemu --root") <(xss_entries "$dotfile") >&2 ||
   fail "the new list is not XScreenSaver's defaults and Vemu"
 echo "$(xss_entries "$dotfile" | wc -l) savers in the new list"
-run_vemu_from_list
+run_vemu_from_list "$dotfile"
 out=$(as_nobody vemu --remove-from-xscreensaver) || fail "--remove-from-xscreensaver failed: $out"
 [[ $out == "vemu: took Vemu out of the savers of $dotfile" ]] || fail "--remove-from-xscreensaver said: $out"
 cmp <(block "$DEFAULTS" '\*programs') <(block "$dotfile" programs) ||
@@ -84,7 +50,7 @@ out=$(as_nobody vemu --add-to-xscreensaver) || fail "--add-to-xscreensaver faile
 out=$(as_nobody vemu --add-to-xscreensaver) || fail "a second --add-to-xscreensaver failed: $out"
 [[ $out == "vemu: Vemu is already in the savers of $dotfile; nothing changed" ]] ||
   fail "a second --add-to-xscreensaver said: $out"
-run_vemu_from_list
+run_vemu_from_list "$dotfile"
 out=$(as_nobody vemu --remove-from-xscreensaver) || fail "--remove-from-xscreensaver failed: $out"
 cmp "$T_WORK/before" "$dotfile" || fail "after removing, the file is not as it was"
 [[ $(stat -c '%U %a' "$dotfile") == "nobody 644" ]] || fail "the file's owner or mode changed"
