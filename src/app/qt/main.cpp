@@ -115,6 +115,12 @@ int run_saver_somewhere(char* program_name, std::span<const char* const> args,
   // costs less per wake-up than the GLib main loop it otherwise sits on. A
   // value the user set is left as it is.
   ::setenv("QT_NO_GLIB", "1", 0);
+  // The saver has no use for a session bus, but Qt asks for one (for screen
+  // readers) as it starts; without a session to ask, libdbus would start a
+  // bus daemon of its own through dbus-launch, which outlives the saver and
+  // writes into HOME. An address that names no transport makes the asking
+  // fail at once instead. A session's own address is left as it is.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   // Screen-saver hosts start the saver with a window of theirs to draw into;
   // a window id that does not read is refused, never guessed.
   const vemu::HostChoice host = vemu::host_of(args, std::getenv("XSCREENSAVER_WINDOW"));
