@@ -41,6 +41,7 @@ gsettings set org.mate.screensaver lock-enabled false
 
 start_xvfb 800x600
 start_bg mate-screensaver --no-daemon --debug >"$T_WORK/mate.log" 2>&1
+mate_pid=$BG_PID
 for _ in $(seq 200); do
   mate-screensaver-command --query >/dev/null 2>&1 && break
   sleep 0.05
@@ -48,11 +49,10 @@ done
 mate-screensaver-command --query >/dev/null 2>&1 ||
   fail "mate-screensaver did not answer: $(tail -5 "$T_WORK/mate.log")"
 
-# saver_pid: the pid of the Vemu MATE started, if any.
+# saver_pid: the pid of the Vemu this test's MATE started, if any (other
+# tests' run at the same path in mount namespaces of their own).
 saver_pid() {
-  pgrep -f "^$SAVER_DIR/vemu --root\$" | while read -r pid; do
-    [[ $(readlink "/proc/$pid/exe") == "$SAVER_DIR/vemu" ]] && echo "$pid"
-  done | head -n1
+  pgrep -P "$mate_pid" -f "^$SAVER_DIR/vemu --root\$" | head -n1 || true
 }
 
 mate-screensaver-command --activate >/dev/null || fail "mate-screensaver-command --activate failed"

@@ -59,7 +59,10 @@ nobody_home_without_file() {
 
 # run_vemu_from_list FILE: the daemon, asked for the last saver of the list
 # in FILE (which must be Vemu's "vemu --root"), runs this build's Vemu in its
-# window, and the screen shows it; then it is ended.
+# window, and the screen shows it; deactivated, the daemon ends it. (How it
+# ends is end_and_expect_clean_end's to check, with settings that keep the
+# daemon from fading: here the daemon may fade out and take the window away
+# before its SIGTERM, and Vemu then ends by itself.)
 run_vemu_from_list() {
   local n
   n=$(xss_entries "$1" | wc -l)
@@ -73,16 +76,30 @@ run_vemu_from_list() {
   for _ in $(seq 20); do
     as_nobody xscreensaver-command -select "$n" >/dev/null 2>&1 || true
     for _ in $(seq 20); do
-      HACK_PID=$(pgrep -u nobody -f '^vemu --root$' | head -n1 || true)
+      HACK_PID=$(own_vemu_root)
       [[ -n $HACK_PID ]] && break 2
       sleep 0.05
     done
   done
-  [[ -n $HACK_PID ]] || fail "the daemon did not run vemu from its list: $(tail -5 "$T_WORK/daemon.log")"
-  [[ $(readlink "/proc/$HACK_PID/exe") == "$XSS_VEMU" ]] ||
-    fail "the daemon ran $(readlink "/proc/$HACK_PID/exe"), not this build's vemu"
+  [[ -n $HACK_PID ]] || fail "the daemon did not run this test's vemu from its list: $(tail -5 "$T_WORK/daemon.log")"
   wait_lit "$T_WORK/lit.png"
-  end_and_expect_clean_end
+  as_nobody xscreensaver-command -deactivate >/dev/null ||
+    fail "xscreensaver-command -deactivate failed"
+  for _ in $(seq 200); do
+    still_running "$HACK_PID" || return 0
+    sleep 0.05
+  done
+  fail "vemu still runs 10 seconds after deactivation: $(tail -4 "$T_WORK/daemon.log")"
+}
+
+# own_vemu_root: the pid of a "vemu --root" of nobody's that runs this test's
+# copy (other tests run theirs as nobody too).
+own_vemu_root() {
+  local pid
+  for pid in $(pgrep -u nobody -f '^vemu --root$' || true); do
+    [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$XSS_VEMU" ]] && echo "$pid" && return 0
+  done
+  return 0
 }
 
 # xss_entries FILE [KEY]: the savers of a programs list one a line, as
