@@ -51,9 +51,10 @@ if readelf -S "$work/unpacked/usr/bin/vemu" | grep -qE '\.(symtab|debug_info)'; 
   fail "usr/bin/vemu is not stripped"
 fi
 entry=$work/unpacked/usr/share/applications/screensavers/vemu.desktop
-grep -qx 'Exec=/usr/libexec/xscreensaver/vemu --root' "$entry" &&
-  grep -qx 'TryExec=/usr/libexec/xscreensaver/vemu' "$entry" ||
+if ! grep -qx 'Exec=/usr/libexec/xscreensaver/vemu --root' "$entry" ||
+  ! grep -qx 'TryExec=/usr/libexec/xscreensaver/vemu' "$entry"; then
   fail "the screensavers entry does not run /usr/libexec/xscreensaver/vemu: $(grep Exec "$entry")"
+fi
 head -n1 "$work/unpacked/usr/share/doc/vemu/copyright" | grep -q '^Format: .*copyright-format/1.0/' ||
   fail "the copyright file is not in the machine-readable format"
 zcat "$work/unpacked/usr/share/doc/vemu/changelog.Debian.gz" | head -n1 |

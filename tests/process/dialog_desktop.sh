@@ -81,6 +81,7 @@ cp "$T_WORK/focused.png" "$OUT_DIR/scroll_bar_focused.png"
 xdotool key --delay 50 Tab Tab Tab Return
 wait_exit "$pid" 10 || fail "Enter on 設定 did not end the program"
 [[ $EXIT_STATUS -eq 0 ]] || fail "the dialog ended with status $EXIT_STATUS"
-grep -q '^Object=100$' "$SETTINGS_FILE" && grep -q '^Co=128$' "$SETTINGS_FILE" ||
+if ! grep -q '^Object=100$' "$SETTINGS_FILE" || ! grep -q '^Co=128$' "$SETTINGS_FILE"; then
   fail "Enter on 設定 stored no settings: $(cat "$SETTINGS_FILE" 2>&1)"
+fi
 echo "ok"
