@@ -32,10 +32,14 @@ source "${VEMU_PACKAGE_BUILD_DIR:-build-deb}/dist/linux/release.env"
 dpkg-deb -c "$deb" | awk '{print $1, $NF}' >"$work/contents"
 for f in ./usr/bin/vemu ./usr/share/man/man1/vemu.1.gz ./usr/share/doc/vemu/copyright \
   ./usr/share/doc/vemu/changelog.Debian.gz ./usr/share/xscreensaver/config/vemu.xml \
-  ./usr/share/applications/screensavers/vemu.desktop ./usr/share/applications/vemu.desktop; do
+  ./usr/share/applications/screensavers/vemu.desktop ./usr/share/applications/vemu.desktop \
+  ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/vemu.png; do
   grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
 done
 grep -q '^-rwxr-xr-x ./usr/bin/vemu$' "$work/contents" || fail "usr/bin/vemu is not mode 755"
+# Screen-saver hosts run it from XScreenSaver's folder of savers.
+dpkg-deb -c "$deb" | grep -qE '^l[rwx-]+ .* \./usr/libexec/xscreensaver/vemu -> \.\./\.\./bin/vemu$' ||
+  fail "the package has no link usr/libexec/xscreensaver/vemu to ../../bin/vemu"
 dpkg-deb -f "$deb" Version | grep -qx "$VEMU_VERSION-1" || fail "the package's version is not $VEMU_VERSION-1"
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in 'libqt6widgets6' 'libxcb1' 'fonts-ipafont-gothic | fonts-noto-cjk'; do
@@ -45,6 +49,11 @@ mkdir "$work/unpacked"
 dpkg-deb -x "$deb" "$work/unpacked"
 if readelf -S "$work/unpacked/usr/bin/vemu" | grep -qE '\.(symtab|debug_info)'; then
   fail "usr/bin/vemu is not stripped"
+fi
+entry=$work/unpacked/usr/share/applications/screensavers/vemu.desktop
+if ! grep -qx 'Exec=/usr/libexec/xscreensaver/vemu --root' "$entry" ||
+  ! grep -qx 'TryExec=/usr/libexec/xscreensaver/vemu' "$entry"; then
+  fail "the screensavers entry does not run /usr/libexec/xscreensaver/vemu: $(grep Exec "$entry")"
 fi
 head -n1 "$work/unpacked/usr/share/doc/vemu/copyright" | grep -q '^Format: .*copyright-format/1.0/' ||
   fail "the copyright file is not in the machine-readable format"
@@ -83,6 +92,7 @@ if [[ $(id -u) -eq 0 ]] && command -v debootstrap >/dev/null &&
         dpkg-query -W -f=\"\\\${Status}\\n\" vemu fonts-ipafont-gothic
         vemu --version
         vemu >/tmp/err 2>&1; echo \"\$? \$(cat /tmp/err)\"
+        /usr/libexec/xscreensaver/vemu --version
       "' sh "$work/root" "$(basename "$deb")" >"$work/chroot.log" 2>&1; then
     cat "$work/chroot.log" >&2
     fail "the package did not install into a fresh Debian root"
@@ -90,10 +100,14 @@ if [[ $(id -u) -eq 0 ]] && command -v debootstrap >/dev/null &&
   [[ $(grep -c '^install ok installed$' "$work/chroot.log") -eq 2 ]] ||
     fail "vemu and its font are not both installed: $(cat "$work/chroot.log")"
   check_installed "$(sed -n 3p "$work/chroot.log")" "$(sed -n 4p "$work/chroot.log")"
+  [[ $(sed -n 5p "$work/chroot.log") == "vemu $VEMU_VERSION" ]] ||
+    fail "the installed /usr/libexec/xscreensaver/vemu does not run: $(sed -n 5p "$work/chroot.log")"
   summary "ok, $(basename "$deb") lintian-clean, installed with its dependencies into a fresh Debian root"
 else
   status=0
   env -u DISPLAY -u WAYLAND_DISPLAY "$work/unpacked/usr/bin/vemu" 2>"$work/err" || status=$?
   check_installed "$("$work/unpacked/usr/bin/vemu" --version)" "$status $(cat "$work/err")"
+  [[ $("$work/unpacked/usr/libexec/xscreensaver/vemu" --version) == "vemu $VEMU_VERSION" ]] ||
+    fail "the unpacked usr/libexec/xscreensaver/vemu does not run"
   summary "ok, $(basename "$deb") lintian-clean; no fresh Debian root here (not root, or no mirror), so the unpacked program was run"
 fi

@@ -28,7 +28,9 @@ constexpr std::array<OptionSpec, 2> kHostOptions{{
 
 std::string passed_over(std::string_view arg) {
   std::string note = "vemu: \"" + printable(arg) + "\" passed over: ";
-  if (arg == "--help" || arg == "--version") return note + "it counts only as the first argument";
+  if (arg == "--help" || arg == "--version" || arg == "--add-to-xscreensaver" ||
+      arg == "--remove-from-xscreensaver")
+    return note + "it counts only as the first argument";
   return note + "no such option; see vemu --help";
 }
 
@@ -73,6 +75,14 @@ StartRequest read_start(std::span<const char* const> args_after_name) {
     request.kind = StartRequest::Kind::version;
     return request;
   }
+  // Editing XScreenSaver's list is a thing of its own, not a saver start:
+  // it comes alone, so that nothing typed with it is silently dropped.
+  if (!args.empty() && (args[0] == "--add-to-xscreensaver" || args[0] == "--remove-from-xscreensaver")) {
+    if (args.size() > 1) return refused(std::string(args[0]) + " takes no other argument");
+    request.kind = args[0] == "--add-to-xscreensaver" ? StartRequest::Kind::add_to_xscreensaver
+                                                      : StartRequest::Kind::remove_from_xscreensaver;
+    return request;
+  }
   return read_saver_options(args);
 }
 
@@ -86,6 +96,8 @@ Usage:
   vemu --window-id ID [SETTINGS]      in the window ID (also -window-id ID)
   vemu /c                             the settings dialog
   vemu /p                             a preview request: ends at once
+  vemu --add-to-xscreensaver          puts Vemu in your XScreenSaver list
+  vemu --remove-from-xscreensaver     takes it out again
   vemu --help | -h                    this text
   vemu --version                      the version
 
@@ -94,6 +106,12 @@ or /C the dialog, /p or /P the preview request, whatever follows them; then
 a first argument of exactly --help, -h or --version prints this text or the
 version; anything else runs the saver. Any key or mouse button ends the
 full-screen saver; a host ends the saver in its window with SIGTERM.
+
+XScreenSaver: run "vemu --add-to-xscreensaver" once as each user who wants
+Vemu among the savers. It adds "vemu --root" at the end of the programs list
+in ~/.xscreensaver and keeps everything else; without that file it writes one
+with XScreenSaver's default list and Vemu. A running XScreenSaver picks the
+change up by itself. --remove-from-xscreensaver takes the entry out again.
 
 Settings, for this run only (nothing is stored; real numbers, a period as
 the decimal point, also written --drops=N):
@@ -104,6 +122,7 @@ option given twice, is refused. Another argument that starts with "--" is
 passed over with a line on stderr; the rest (such as /s) are passed over.
 
 Files:
+  ~/.xscreensaver                         XScreenSaver's list, for the two above
   $XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini   the settings the dialog stores
                                           (~/.config/Kalodrin/Kalodrin.ini)
   $XDG_RUNTIME_DIR/vemu.lock               one full-screen saver per user
@@ -115,8 +134,10 @@ Environment:
 
 Exit status:
   0  ended by a key or a button, the dialog closed, a preview request, help,
-     the version, or another saver already running
-  1  no display could be opened, or the host's window does not exist
+     the version, another saver already running, or the XScreenSaver list
+     as asked
+  1  no display could be opened, the host's window does not exist, or
+     ~/.xscreensaver could not be read or written safely (it is left as it was)
   2  an option or a window id that cannot be used (one line says which)
   in a host's window, SIGTERM ends the saver by that signal, as hosts expect
 )";

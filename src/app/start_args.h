@@ -28,7 +28,16 @@ inline constexpr int kBadOptionStatus = 2;
 //    ("/s", "-h" after the first, a window handle from a host) is passed over
 //    silently, as before.
 struct StartRequest {
-  enum class Kind { help, version, configure, preview, saver, refused };
+  enum class Kind {
+    help,
+    version,
+    add_to_xscreensaver,
+    remove_from_xscreensaver,
+    configure,
+    preview,
+    saver,
+    refused
+  };
   Kind kind = Kind::saver;
   SettingOverrides overrides;  // Kind::saver only
   HostArgs host;               // Kind::saver only

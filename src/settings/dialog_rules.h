@@ -40,6 +40,9 @@ struct DialogControl {
   // Scroll bars and text boxes: the setting of their row (the scroll bar's
   // limits, default and the text box's first text come from its rule).
   Setting setting = Setting::drop_count;
+  // Labels that head a row: the setting whose scroll bar and text box the
+  // caption names, for screen readers as much as for the eye.
+  std::optional<Setting> names_row = std::nullopt;
   // Scroll bars: the step of a click on the track (an arrow steps by 1).
   int large_change = 0;
   // Text boxes.
@@ -67,7 +70,8 @@ inline constexpr auto kDialogControls = std::to_array<DialogControl>({
     {.name = "Label3",
      .kind = ControlKind::label,
      .rect = {240, 960, 975, 255},
-     .caption = rule_of(Setting::drop_count).dialog_label},
+     .caption = rule_of(Setting::drop_count).dialog_label,
+     .names_row = Setting::drop_count},
     {.name = "Text1",
      .kind = ControlKind::text_box,
      .rect = {3360, 1560, 975, 270},
@@ -81,7 +85,8 @@ inline constexpr auto kDialogControls = std::to_array<DialogControl>({
     {.name = "Label4",
      .kind = ControlKind::label,
      .rect = {240, 1800, 855, 375},
-     .caption = rule_of(Setting::ripple_fineness).dialog_label},
+     .caption = rule_of(Setting::ripple_fineness).dialog_label,
+     .names_row = Setting::ripple_fineness},
     {.name = "Text2",
      .kind = ControlKind::text_box,
      .rect = {3360, 2400, 975, 270},
@@ -110,7 +115,8 @@ inline constexpr auto kDialogControls = std::to_array<DialogControl>({
     {.name = "Label5",
      .kind = ControlKind::label,
      .rect = {240, 2640, 855, 375},
-     .caption = rule_of(Setting::brightness).dialog_label},
+     .caption = rule_of(Setting::brightness).dialog_label,
+     .names_row = Setting::brightness},
     {.name = "Text3",
      .kind = ControlKind::text_box,
      .rect = {3360, 3240, 975, 270},

@@ -208,5 +208,20 @@ TEST(StartArgsTest, HelpNamesEveryOptionWithItsLimitsAndTheVersion) {
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
 }
 
+TEST(StartArgsTest, TheXscreensaverListOptionsStandAlone) {
+  const KindCase cases[] = {
+      {{"--add-to-xscreensaver"}, Kind::add_to_xscreensaver},
+      {{"--remove-from-xscreensaver"}, Kind::remove_from_xscreensaver},
+      {{"--help", "--add-to-xscreensaver"}, Kind::help},
+      // Another argument would be ignored or mean a second thing at once.
+      {{"--add-to-xscreensaver", "--root"}, Kind::refused},
+      {{"/c", "--remove-from-xscreensaver"}, Kind::refused},
+      {{"--add-to-xscreensaver=yes"}, Kind::refused},
+  };
+  for (const KindCase& c : cases) EXPECT_EQ(read(c.args).kind, c.kind) << joined(c.args);
+  EXPECT_EQ(read({"--add-to-xscreensaver", "x"}).message,
+            "vemu: --add-to-xscreensaver takes no other argument");
+}
+
 }  // namespace
 }  // namespace vemu

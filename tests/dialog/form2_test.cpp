@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -341,7 +342,7 @@ TEST_F(Form2Test, CloseBoxWhoseSaveFailsEndsWithFailure) {
 TEST_F(Form2Test, EscapeAndEnterDoNothingDialogWide) {
   open();
   show_active();
-  const std::vector<const char*> focus_on{"HScroll1", "Text1", "Command1", "Command2", "Text3"};
+  const std::vector<const char*> focus_on{"HScroll1", "Text1", "HScroll3", "Text3"};
   for (const char* name : focus_on) {
     QWidget* w = find<QWidget>(name);
     w->setFocus();
@@ -350,12 +351,107 @@ TEST_F(Form2Test, EscapeAndEnterDoNothingDialogWide) {
       EXPECT_TRUE(form->isVisible()) << name << " key " << key;
     }
   }
+  // Escape on a button clicks nothing either.
+  for (const char* name : {"Command1", "Command2", "Command3"}) {
+    button(name)->setFocus();
+    QTest::keyClick(button(name), Qt::Key_Escape);
+  }
   EXPECT_TRUE(store.saves.empty());
   EXPECT_TRUE(ends.empty());
+  EXPECT_EQ(bar_values(), (std::vector<int>{100, 10, 128}));
   for (const char* name : {"Command1", "Command2", "Command3"}) {
     EXPECT_FALSE(button(name)->isDefault()) << name;
     EXPECT_FALSE(button(name)->autoDefault()) << name;
   }
+}
+
+// Enter and Space click the button that has the focus, and only that one.
+TEST_F(Form2Test, EnterOrSpaceOnAFocusedButtonClicksIt) {
+  const struct {
+    const char* button;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool saves;
+    bool ends;
+  } cases[] = {
+      {"Command1", Qt::Key_Return, Qt::NoModifier, true, true},
+      {"Command1", Qt::Key_Enter, Qt::KeypadModifier, true, true},
+      {"Command1", Qt::Key_Space, Qt::NoModifier, true, true},
+      {"Command2", Qt::Key_Return, Qt::NoModifier, false, true},
+      {"Command2", Qt::Key_Space, Qt::NoModifier, false, true},
+      {"Command3", Qt::Key_Return, Qt::NoModifier, false, false},
+      {"Command3", Qt::Key_Enter, Qt::KeypadModifier, false, false},
+      // A modified Enter is some other command, not a click.
+      {"Command1", Qt::Key_Return, Qt::ControlModifier, false, false},
+  };
+  for (const auto& c : cases) {
+    store = FakeStore();
+    ends.clear();
+    open();
+    show_active();
+    bar("HScroll1")->setValue(120);
+    button(c.button)->setFocus();
+    QTest::keyClick(button(c.button), c.key, c.modifiers);
+    const std::string what = std::string(c.button) + " key " + std::to_string(c.key);
+    EXPECT_EQ(!store.saves.empty(), c.saves) << what;
+    EXPECT_EQ(!ends.empty(), c.ends) << what;
+    if (c.button == std::string("Command3") && c.modifiers != Qt::ControlModifier) {
+      EXPECT_EQ(bar_values(), (std::vector<int>{100, 10, 128})) << what;
+    }
+  }
+}
+
+// A keyboard user sees which scroll bar the arrow keys move.
+TEST_F(Form2Test, AFocusedScrollBarShowsItHasTheFocus) {
+  open();
+  show_active();
+  for (const char* name : {"HScroll1", "HScroll2", "HScroll3"}) {
+    text("Text2")->setFocus();
+    const QImage without = bar(name)->grab().toImage();
+    bar(name)->setFocus();
+    ASSERT_TRUE(bar(name)->hasFocus()) << name;
+    const QImage with = bar(name)->grab().toImage();
+    EXPECT_NE(with, without) << name << " looks the same with the focus";
+    EXPECT_EQ(with.size(), without.size()) << name;
+  }
+}
+
+// What a screen reader says of each control: the scroll bars and text boxes
+// by the label of their row, the buttons by their captions.
+TEST_F(Form2Test, ControlsAreNamedForScreenReaders) {
+  open();
+  show_active();
+  const struct {
+    const char* name;
+    QAccessible::Role role;
+    const char* spoken;
+  } cases[] = {
+      {"HScroll1", QAccessible::ScrollBar, "出現数"},
+      {"Text1", QAccessible::EditableText, "出現数"},
+      {"HScroll2", QAccessible::ScrollBar, "細かさ"},
+      {"Text2", QAccessible::EditableText, "細かさ"},
+      {"HScroll3", QAccessible::ScrollBar, "明るさ"},
+      {"Text3", QAccessible::EditableText, "明るさ"},
+      {"Command1", QAccessible::Button, "設定"},
+      {"Command2", QAccessible::Button, "取り消し"},
+      {"Command3", QAccessible::Button, "初期に戻す"},
+  };
+  for (const auto& c : cases) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(find<QWidget>(c.name));
+    ASSERT_NE(a, nullptr) << c.name;
+    EXPECT_EQ(a->role(), c.role) << c.name;
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), c.spoken) << c.name;
+  }
+  // The scroll bar still tells its value, and the label says what it names.
+  QAccessibleInterface* first = QAccessible::queryAccessibleInterface(bar("HScroll1"));
+  ASSERT_NE(first->valueInterface(), nullptr);
+  EXPECT_EQ(first->valueInterface()->currentValue().toInt(), 100);
+  QAccessibleInterface* label = QAccessible::queryAccessibleInterface(find<QLabel>("Label3"));
+  bool labels_bar = false;
+  for (const auto& [other, relation] : label->relations(QAccessible::Labelled)) {
+    labels_bar = labels_bar || other->object() == bar("HScroll1");
+  }
+  EXPECT_TRUE(labels_bar);
 }
 
 // --- The window and its controls -------------------------------------------
@@ -392,6 +488,24 @@ TEST_F(Form2Test, WindowCaptionFlagsAndFixedClientSize) {
   // 4680 x 4245 twips at 96 dots per inch.
   EXPECT_EQ(form->minimumSize(), QSize(312, 283));
   EXPECT_EQ(form->maximumSize(), QSize(312, 283));
+}
+
+// The dialog's window icon is Vemu's, at every size it is drawn at.
+TEST_F(Form2Test, WindowIconIsVemusAtEverySize) {
+  open();
+  const QIcon icon = form->windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QList<QSize> sizes = icon.availableSizes();
+  for (int s : {16, 24, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+    const QImage drawn(QString(VEMU_ICON_DIR) + "/vemu-" + QString::number(s) + ".png");
+    ASSERT_FALSE(drawn.isNull()) << s;
+    EXPECT_EQ(icon.pixmap(QSize(s, s), 1.0)
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << s;
+  }
 }
 
 struct GeometryCase {

@@ -33,13 +33,19 @@ for f in bin/vemu share/man/man1/vemu.1 share/applications/vemu.desktop \
   grep -qx "$prefix/$f" "$T_WORK/manifest.test" || fail "the install list lacks $f"
 done
 [[ -x $prefix/bin/vemu ]] || fail "bin/vemu is not executable"
+# Screen-saver hosts find it in XScreenSaver's folder of savers, through a
+# link that holds whatever the prefix.
+saver=$prefix/libexec/xscreensaver/vemu
+[[ -L $saver && $(readlink -f "$saver") == "$(readlink -f "$prefix/bin/vemu")" ]] ||
+  fail "libexec/xscreensaver/vemu is no link to bin/vemu: $(ls -l "$saver" 2>&1)"
+grep -qx "$saver" "$T_WORK/manifest.test" || fail "the install list lacks libexec/xscreensaver/vemu"
 # Stripped: no symbol table and no debugging sections.
 if readelf -S "$prefix/bin/vemu" | grep -qE '\.(symtab|debug_info)'; then
   fail "bin/vemu is not stripped"
 fi
 # Uninstalling as the README says removes every file that was installed.
 xargs rm -f <"$T_WORK/manifest.test"
-left=$(find "$prefix" -type f)
+left=$(find "$prefix" -type f -o -type l)
 [[ -z $left ]] || fail "files left after uninstalling: $left"
 cmake --install "$build" --prefix "$prefix" --strip >"$T_WORK/install.log" 2>&1 ||
   fail "the second cmake --install failed: $(cat "$T_WORK/install.log")"
@@ -61,7 +67,8 @@ if command -v man >/dev/null; then
   for heading in NAME SYNOPSIS OPTIONS HOSTS FILES ENVIRONMENT "EXIT STATUS"; do
     grep -q "^$heading" "$T_WORK/man.txt" || fail "man page lacks $heading"
   done
-  for word in XSCREENSAVER_WINDOW --window-id xsecurelock Kalodrin.ini --help --version SIGTERM; do
+  for word in XSCREENSAVER_WINDOW --window-id xsecurelock Kalodrin.ini --drops --fineness \
+    --brightness --help --version SIGTERM --add-to-xscreensaver --remove-from-xscreensaver; do
     grep -qF -- "$word" "$T_WORK/man.txt" || fail "man page does not mention $word"
   done
   # Each setting --help lists has its paragraph, with the limits and the
@@ -89,8 +96,27 @@ desktop=$prefix/share/applications/vemu.desktop
 grep -qx 'Exec=vemu /c' "$desktop" || fail "desktop entry does not run 'vemu /c'"
 grep -qx 'Type=Application' "$desktop" || fail "desktop entry is not an application"
 saver_entry=$prefix/share/applications/screensavers/vemu.desktop
-grep -qx "Exec=vemu --root" "$saver_entry" ||
-  fail "the screen-saver entry does not run 'vemu --root'"
+# Hosts such as MATE's screen saver run only what lies in their folders of
+# savers: the entry names the program there, by the path the build was
+# configured to install to.
+saver_path=$(sed -n 's/^TryExec=//p' "$saver_entry")
+[[ $saver_path == /*/libexec/xscreensaver/vemu ]] ||
+  fail "the screen-saver entry tries '$saver_path', not XScreenSaver's folder of savers"
+grep -qx "Exec=$saver_path --root" "$saver_entry" ||
+  fail "the screen-saver entry does not run '$saver_path --root'"
+# Both entries speak Japanese too and show Vemu's icon, which the icon theme
+# every desktop falls back on has at every size.
+for size in 16 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/vemu.png
+  [[ $(identify -format '%m %wx%h' "$icon" 2>/dev/null) == "PNG ${size}x${size}" ]] ||
+    fail "no ${size}x${size} PNG at share/icons/hicolor/${size}x${size}/apps/vemu.png"
+done
+for entry in "$desktop" "$saver_entry"; do
+  for key in 'Name\[ja\]' 'Comment\[ja\]' 'Icon'; do
+    grep -q "^$key=." "$entry" || fail "$(basename "$(dirname "$entry")")/vemu.desktop lacks $key"
+  done
+  grep -qx 'Icon=vemu' "$entry" || fail "$entry does not show the icon vemu"
+done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop entry does not validate"
   desktop-file-validate "$saver_entry" || fail "the screen-saver entry does not validate"

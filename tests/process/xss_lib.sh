@@ -35,10 +35,80 @@ EOT
   chmod 700 "$XSS_HOME/runtime"
 }
 
+# as_nobody COMMAND...: runs it as nobody in that home; XSS_PATH, when set,
+# is its PATH, and XSS_BUS its session bus.
 as_nobody() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env -i HOME="$XSS_HOME" XDG_RUNTIME_DIR="$XSS_HOME/runtime" \
-    XDG_CONFIG_HOME="$XSS_HOME/.config" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$@"
+    XDG_CONFIG_HOME="$XSS_HOME/.config" DISPLAY="$DISPLAY" PATH="${XSS_PATH:-/usr/bin:/bin}" \
+    ${XSS_BUS:+DBUS_SESSION_BUS_ADDRESS="$XSS_BUS"} "$@"
+}
+
+# nobody_home_without_file: nobody's home with a copy of the saver in
+# ~/bin, which its PATH (XSS_PATH) finds first, and no ~/.xscreensaver.
+nobody_home_without_file() {
+  chmod 711 "$T_WORK"
+  XSS_HOME=$T_WORK/nobody
+  XSS_VEMU=$XSS_HOME/bin/vemu
+  XSS_PATH=$XSS_HOME/bin:/usr/bin:/bin
+  mkdir -p "$XSS_HOME/runtime" "$XSS_HOME/bin"
+  cp "$VEMU" "$XSS_VEMU"
+  chown -R nobody:nogroup "$XSS_HOME"
+  chmod 700 "$XSS_HOME/runtime"
+}
+
+# run_vemu_from_list FILE: the daemon, asked for the last saver of the list
+# in FILE (which must be Vemu's "vemu --root"), runs this build's Vemu in its
+# window, and the screen shows it; deactivated, the daemon ends it. (How it
+# ends is end_and_expect_clean_end's to check, with settings that keep the
+# daemon from fading: here the daemon may fade out and take the window away
+# before its SIGTERM, and Vemu then ends by itself.)
+run_vemu_from_list() {
+  local n
+  n=$(xss_entries "$1" | wc -l)
+  [[ $(xss_entries "$1" | tail -n1) == "vemu --root" ]] ||
+    fail "Vemu is not the last saver: $(xss_entries "$1" | tail -n2)"
+  # The daemon reads the changed file when it next looks at its settings;
+  # a -select of a saver its old list did not have runs nothing, so it is
+  # asked again until Vemu comes up.
+  local _
+  HACK_PID=
+  for _ in $(seq 20); do
+    as_nobody xscreensaver-command -select "$n" >/dev/null 2>&1 || true
+    for _ in $(seq 20); do
+      HACK_PID=$(own_vemu_root)
+      [[ -n $HACK_PID ]] && break 2
+      sleep 0.05
+    done
+  done
+  [[ -n $HACK_PID ]] || fail "the daemon did not run this test's vemu from its list: $(tail -5 "$T_WORK/daemon.log")"
+  wait_lit "$T_WORK/lit.png"
+  as_nobody xscreensaver-command -deactivate >/dev/null ||
+    fail "xscreensaver-command -deactivate failed"
+  for _ in $(seq 200); do
+    still_running "$HACK_PID" || return 0
+    sleep 0.05
+  done
+  fail "vemu still runs 10 seconds after deactivation: $(tail -4 "$T_WORK/daemon.log")"
+}
+
+# own_vemu_root: the pid of a "vemu --root" of nobody's that runs this test's
+# copy (other tests run theirs as nobody too).
+own_vemu_root() {
+  local pid
+  for pid in $(pgrep -u nobody -f '^vemu --root$' || true); do
+    [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$XSS_VEMU" ]] && echo "$pid" && return 0
+  done
+  return 0
+}
+
+# xss_entries FILE [KEY]: the savers of a programs list one a line, as
+# XScreenSaver reads them: lines joined at the backslash-newline, entries
+# split at \n, blanks squeezed, empty ones left out.
+xss_entries() {
+  awk -v key="^${2:-programs}:" '$0 ~ key {on = 1} on {print} on && !/\\$/ {exit}' "$1" |
+    sed -e "s/^${2:-programs}://" -e 's/\\$//' | tr -d '\n' | sed 's/\\n/\n/g' |
+    tr -s ' \t' '  ' | sed 's/^ *//; s/ *$//' | grep -v '^$' || true
 }
 
 # start_daemon: XScreenSaver's daemon as nobody; returns once it answers.

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws Vemu's icon, a falling drop above the ripple it will make, and writes
 it as a Windows .ico with the sizes 16, 24, 32, 48, 64, 128 and 256 pixels
-(256 as PNG, the others as 32-bit DIBs with alpha).
+(256 as PNG, the others as 32-bit DIBs with alpha), or as one PNG of each
+size in a folder, for the Linux desktop's icon theme and the dialog's window.
 
     tools/icon/make_icon.py OUT.ico
+    tools/icon/make_icon.py --png FOLDER     FOLDER/vemu-16.png ... vemu-256.png
 
 Every size is drawn afresh from the same shapes, with 4 x 4 samples a pixel,
 so the small ones stay sharp instead of being shrunk from the large one. The
@@ -103,7 +105,12 @@ def ico():
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 2:
-        sys.exit('usage: make_icon.py OUT.ico')
-    with open(sys.argv[1], 'wb') as f:
-        f.write(ico())
+    if len(sys.argv) == 3 and sys.argv[1] == '--png':
+        for s in SIZES:
+            with open(f'{sys.argv[2]}/vemu-{s}.png', 'wb') as f:
+                f.write(png(draw(s)))
+    elif len(sys.argv) == 2:
+        with open(sys.argv[1], 'wb') as f:
+            f.write(ico())
+    else:
+        sys.exit('usage: make_icon.py OUT.ico | make_icon.py --png FOLDER')

@@ -10,6 +10,7 @@
 #include "app/host.h"
 #include "app/posix/instance_lock.h"
 #include "app/posix/window_platform.h"
+#include "app/posix/xscreensaver_file.h"
 #include "app/qt/display_check.h"
 #include "app/qt/qt_args.h"
 #include "app/qt/run_in_host.h"
@@ -19,6 +20,7 @@
 #include "settings/overrides.h"
 #include "settings/posix/ini_store.h"
 #include "settings/qt/form2.h"
+#include "system/posix/home_folder.h"
 #include "window/end_program.h"
 #include "window/qt/display_checks.h"
 #include "window/qt/event_pump.h"
@@ -132,10 +134,11 @@ int run_saver_somewhere(char* program_name, const vemu::StartRequest& request) {
   // costs less per wake-up than the GLib main loop it otherwise sits on. A
   // value the user set is left as it is.
   ::setenv("QT_NO_GLIB", "1", 0);
-  // Without a session bus, D-Bus would start one of its own (dbus-launch)
-  // for Qt's accessibility bridge: a daemon that outlives the saver and a
-  // folder written into HOME. A saver has nobody to talk to on the bus, so
-  // with none named it asks for none; a bus the session has is left as is.
+  // The saver has no use for a session bus, but Qt asks for one (for screen
+  // readers) as it starts; without a session to ask, libdbus would start a
+  // bus daemon of its own through dbus-launch, which outlives the saver and
+  // writes into HOME. An address that names no transport makes the asking
+  // fail at once instead. A session's own address is left as it is.
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   // Screen-saver hosts start the saver with a window of theirs to draw into;
   // a window id that does not read is refused, never guessed.
@@ -183,6 +186,13 @@ int main(int argc, char** argv) {
     case vemu::StartRequest::Kind::refused:
       std::fprintf(stderr, "%s\n", request.message.c_str());
       return vemu::kBadOptionStatus;
+    case vemu::StartRequest::Kind::add_to_xscreensaver:
+    case vemu::StartRequest::Kind::remove_from_xscreensaver:
+      // XScreenSaver looks for its file under HOME, as this does.
+      return vemu::change_xscreensaver_list(
+          request.kind == vemu::StartRequest::Kind::add_to_xscreensaver ? vemu::XssChange::add
+                                                                        : vemu::XssChange::remove,
+          vemu::home_folder(::getuid()), vemu::kXssAppDefaults, stdout, stderr);
     case vemu::StartRequest::Kind::configure:
       run_dialog(program_name);
     case vemu::StartRequest::Kind::preview:

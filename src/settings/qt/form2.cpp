@@ -1,11 +1,14 @@
 #include "settings/qt/form2.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <cstdio>
@@ -55,6 +58,39 @@ class HorizontalBar : public QScrollBar {
     triggerAction(action);
     event->accept();
   }
+
+  // The platform's look draws no focus on a scroll bar; a keyboard user
+  // must still see which bar the arrow keys move. A frame in the highlight
+  // colour, inside the bar so that the layout stays as it is.
+  void paintEvent(QPaintEvent* event) override {
+    QScrollBar::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+};
+
+// A button that Enter clicks as well as Space, while it has the focus; Enter
+// elsewhere in the dialog still clicks nothing, as no button is the default.
+class Button : public QPushButton {
+ public:
+  Button(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+    setAutoDefault(false);
+    setDefault(false);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
 };
 
 }  // namespace
@@ -65,6 +101,11 @@ Form2::Form2(SettingsStore& store, EndProgram end_program)
       m_dialog(store, *this, std::move(end_program)) {
   setObjectName("Form2");
   setWindowTitle(qstr(kDialogCaption));
+  // Vemu's own icon at every size it is drawn at, built into the program.
+  QIcon icon;
+  for (const QString& file : QDir(":/icon").entryList({"vemu-*.png"}))
+    icon.addFile(":/icon/" + file);
+  setWindowIcon(icon);
   setFixedSize(twips_to_pixels(kDialogClientWidth, logicalDpiX()),
                twips_to_pixels(kDialogClientHeight, logicalDpiY()));
   build_controls();
@@ -111,10 +152,8 @@ void Form2::build_controls() {
         break;
       }
       case ControlKind::button: {
-        auto* button = new QPushButton(qstr(c.caption), this);
-        // No button answers Enter for the whole dialog.
-        button->setAutoDefault(false);
-        button->setDefault(false);
+        // No button answers Enter for the whole dialog; the focused one does.
+        auto* button = new Button(qstr(c.caption), this);
         connect(button, &QPushButton::clicked, this,
                 [this, action = c.action] { m_dialog.clicked(action); });
         w = button;
@@ -131,6 +170,15 @@ void Form2::build_controls() {
   }
   // Where a scroll bar and a label overlap, the scroll bar lies on top.
   for (QScrollBar* bar : m_scroll) bar->raise();
+  // A screen reader names a row's scroll bar and text box by the label over
+  // them (a number alone says nothing), and the buttons by their captions.
+  for (const DialogControl& c : kDialogControls) {
+    if (!c.names_row) continue;
+    const std::size_t row = index_of(*c.names_row);
+    m_scroll[row]->setAccessibleName(qstr(c.caption));
+    m_text[row]->setAccessibleName(qstr(c.caption));
+    if (auto* label = findChild<QLabel*>(qstr(c.name))) label->setBuddy(m_scroll[row]);
+  }
 
   for (Setting s : kSettings) {
     connect(m_scroll[index_of(s)], &QScrollBar::valueChanged, this,

@@ -1,0 +1,108 @@
+// The ~/.xscreensaver file read, changed by the list editor and put back
+// whole, with the system calls.
+
+#include "app/posix/xscreensaver_file.h"
+
+#include <optional>
+#include <string_view>
+
+#include "app/printable.h"
+#include "app/xscreensaver_list.h"
+#include "system/posix/whole_file.h"
+
+namespace vemu {
+namespace {
+
+// Far beyond any list of savers; a larger file is not XScreenSaver's.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+
+int refuse(std::FILE* err, const std::string& path, const std::string& why) {
+  std::fprintf(err, "vemu: %s is left as it is: %s\n", printable(path, 200).c_str(),
+               printable(why, 200).c_str());
+  return 1;
+}
+
+// XScreenSaver's defaults, from the first of the files that reads.
+std::string app_defaults_text(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    WholeFile file = read_whole_file(path, kMaxFileBytes);
+    if (file.state == WholeFile::State::read) return std::move(file.bytes);
+  }
+  return {};
+}
+
+}  // namespace
+
+int change_xscreensaver_list(XssChange change, const std::string& home,
+                             const std::vector<std::string>& app_defaults, std::FILE* out,
+                             std::FILE* err) {
+  if (home.empty()) {
+    std::fprintf(err,
+                 "vemu: no home folder (HOME is not an absolute path), so no ~/.xscreensaver\n");
+    return 1;
+  }
+  const std::string path = home + "/.xscreensaver";
+  const std::string shown = printable(path, 200);
+  WholeFile file = read_whole_file(path, kMaxFileBytes);
+  if (file.state == WholeFile::State::unusable) return refuse(err, path, file.reason);
+  const bool exists = file.state == WholeFile::State::read;
+
+  XssEdit edit;
+  if (change == XssChange::add) {
+    edit = add_vemu_to(exists ? std::optional<std::string_view>(file.bytes) : std::nullopt,
+                       app_defaults_text(app_defaults));
+  } else if (exists) {
+    edit = remove_vemu_from(file.bytes);
+  } else {
+    edit.kind = XssEdit::Kind::not_in;
+  }
+
+  switch (edit.kind) {
+    case XssEdit::Kind::refused:
+      if (!exists) {
+        std::fprintf(err, "vemu: %s was not created: %s\n", shown.c_str(), edit.why.c_str());
+        return 1;
+      }
+      return refuse(err, path, edit.why);
+    case XssEdit::Kind::already_in:
+      std::fprintf(out, "vemu: Vemu is already in the savers of %s%s; nothing changed\n",
+                   shown.c_str(),
+                   edit.off ? " (turned off: turn it on in xscreensaver-settings)" : "");
+      return 0;
+    case XssEdit::Kind::not_in:
+      std::fprintf(out, "vemu: Vemu is not in the savers of %s; nothing changed\n", shown.c_str());
+      return 0;
+    case XssEdit::Kind::added:
+    case XssEdit::Kind::created:
+    case XssEdit::Kind::removed:
+      break;
+  }
+  if (edit.text.size() > kMaxFileBytes) return refuse(err, path, "it would grow beyond 1 MiB");
+  // A ~/.xscreensaver linked in from elsewhere stays there.
+  std::string why;
+  const std::string target = exists ? replacement_target(path, why) : path;
+  if (target.empty()) return refuse(err, path, why);
+  why = replace_file(target, edit.text, exists ? file.mode : new_file_mode());
+  if (!why.empty()) {
+    if (!exists) {
+      std::fprintf(err, "vemu: %s was not created: %s\n", shown.c_str(), why.c_str());
+      return 1;
+    }
+    return refuse(err, path, why);
+  }
+  switch (edit.kind) {
+    case XssEdit::Kind::created:
+      std::fprintf(out, "vemu: created %s with XScreenSaver's default savers and Vemu\n",
+                   shown.c_str());
+      break;
+    case XssEdit::Kind::removed:
+      std::fprintf(out, "vemu: took Vemu out of the savers of %s\n", shown.c_str());
+      break;
+    default:
+      std::fprintf(out, "vemu: added Vemu to the savers of %s\n", shown.c_str());
+      break;
+  }
+  return 0;
+}
+
+}  // namespace vemu
