@@ -311,8 +311,8 @@ std::vector<Case> cases() {
        Values{100, 20, 128}, Values{100, 20, 128}},
       // A quote left open runs on to the end of the file; Set still saves,
       // and what the quote holds stays its value.
-      {"quote_left_open_at_the_end", "[Extra]\nNote=\"unfinished\nand more\n",
-       kDefaults, kDefaults},
+      {"quote_left_open_at_the_end", "[Extra]\nNote=\"unfinished\nand more\n", kDefaults,
+       kDefaults},
       {"no_line_end_and_stray_equals", "[Object]\nObject==150\nPer 20\n[Color]\n=\nCo=200",
        Values{100, 10, 200}, Values{100, 10, 200}},
   };
