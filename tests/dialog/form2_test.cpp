@@ -263,13 +263,19 @@ struct SeenBox {
   std::size_t ends_then = 0;
 };
 
-void close_the_next_box(SeenBox& seen, const std::vector<int>& ends) {
-  QTimer::singleShot(0, [&seen, &ends] {
+// The timer lives as long as the returned object, so that it cannot go off
+// in a later test.
+std::unique_ptr<QTimer> close_the_next_box(SeenBox& seen, const std::vector<int>& ends) {
+  auto timer = std::make_unique<QTimer>();
+  timer->setSingleShot(true);
+  QObject::connect(timer.get(), &QTimer::timeout, [&seen, &ends] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
     seen = {true, box->windowTitle().toStdString(), box->text().toStdString(), ends.size()};
     box->button(QMessageBox::Ok)->click();
   });
+  timer->start(0);
+  return timer;
 }
 
 TEST_F(Form2Test, SetWhoseSaveFailsReportsTheFileAndEndsWithFailure) {
@@ -277,7 +283,7 @@ TEST_F(Form2Test, SetWhoseSaveFailsReportsTheFileAndEndsWithFailure) {
   open();
   show_active();
   SeenBox box;
-  close_the_next_box(box, ends);
+  const auto closer = close_the_next_box(box, ends);
   testing::internal::CaptureStderr();
   QTest::mouseClick(button("Command1"), Qt::LeftButton);
   const std::string err = testing::internal::GetCapturedStderr();
@@ -329,7 +335,7 @@ TEST_F(Form2Test, CloseBoxWhoseSaveFailsEndsWithFailure) {
   open();
   show_active();
   SeenBox box;
-  close_the_next_box(box, ends);
+  const auto closer = close_the_next_box(box, ends);
   testing::internal::CaptureStderr();
   form->close();
   const std::string err = testing::internal::GetCapturedStderr();

@@ -26,6 +26,23 @@ press_set() {
   wait_exit "$PID" 5 || fail "the program did not end after Set"
 }
 
+# press_failing_set: Set, whose failure shows a message box first; the box is
+# answered, and then the program ends.
+press_failing_set() {
+  local box= _
+  xdotool mousemove --window "$WIN" "${SET[@]}" click 1
+  for _ in $(seq 100); do
+    box=$(xdotool search --onlyvisible --name "^${CAPTION}\$" 2>/dev/null | grep -v -x "$WIN" | head -n1 || true)
+    [[ -n $box ]] && break
+    sleep 0.05
+  done
+  [[ -n $box ]] || fail "no message box after the failed Set; stderr: $(cat "$T_WORK/stderr")"
+  still_running "$PID" || fail "the program ended before the message was read"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  wait_exit "$PID" 5 || fail "the program did not end after the message"
+}
+
 # expect_set_failed: status 1 and one line on stderr naming the file.
 expect_set_failed() {
   [[ $EXIT_STATUS -eq 1 ]] || fail "Set ended with status $EXIT_STATUS; stderr: $(cat "$T_WORK/stderr")"
@@ -75,7 +92,7 @@ case $CASE in
     start_xvfb
     open_dialog "$VEMU" /c
     [[ $(xdotool getwindowname "$WIN") == "$CAPTION" ]] || fail "no dialog"
-    press_set
+    press_failing_set
     expect_set_failed
     expect_fifo_intact "${kind#_}"
     ;;
@@ -94,7 +111,7 @@ case $CASE in
     start_xvfb
     for attempt in 1 2; do
       open_dialog bash -c 'ulimit -f "$0"; exec "$@"' "$limit_kib" "$VEMU" /c
-      press_set
+      press_failing_set
       expect_set_failed
       cmp -s "$SETTINGS_FILE" "$T_WORK/before" || fail "attempt $attempt changed the file"
       [[ $(ls -A "$(dirname "$SETTINGS_FILE")") == Kalodrin.ini ]] ||

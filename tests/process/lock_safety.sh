@@ -141,8 +141,9 @@ for user in "${users[@]}"; do
     still_running "$first" || fail "planted $plant: the saver of $user did not keep running"
     in_bg "$user" env $(without_runtime "$user") "$VEMU"
     wait_exit "$BG_PID" 2 || fail "planted $plant in /tmp switched the check off for $user"
-    [[ $(snapshot "$fallback/")$(snapshot "$theirs") == "$before" ]] ||
-      fail "the saver of $user wrote into the planted $fallback"
+    after=$(snapshot "$fallback/")$(snapshot "$theirs")
+    [[ $after == "$before" ]] ||
+      fail "the saver of $user wrote into the planted $fallback: $(diff <(echo "$before") <(echo "$after"))"
     [[ -n $(find "$T_WORK/home-$user/.cache/vemu/vemu.lock" -user "$user") ]] ||
       fail "planted $plant: the lock of $user is not in its own cache folder"
     kill -9 "$first"

@@ -158,13 +158,18 @@ class HostileSettings : public ::testing::Test {
     bar("HScroll3")->setValue(200);
     // A failed Set shows why in a message box before it ends the program:
     // the box is read and closed as a user would.
+    // (A timer of this call's own: a successful Set runs no event loop, and
+    // a timer left pending would go off in the next one's box.)
     bool box_shown = false;
-    QTimer::singleShot(0, [&box_shown] {
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&box_shown] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         box_shown = true;
         box->button(QMessageBox::Ok)->click();
       }
     });
+    closer.start(0);
     m_form->findChild<QPushButton*>("Command1")->click();
     if (m_ends.empty()) return std::nullopt;
     EXPECT_EQ(box_shown, m_ends.front() != 0) << "a message box goes with a failure, and only then";
@@ -307,8 +312,8 @@ std::vector<Case> cases() {
        Values{100, 20, 128}, Values{100, 20, 128}},
       // A quote left open runs on to the end of the file; Set still saves,
       // and what the quote holds stays its value.
-      {"quote_left_open_at_the_end", "[Extra]\nNote=\"unfinished\nand more\n",
-       kDefaults, kDefaults},
+      {"quote_left_open_at_the_end", "[Extra]\nNote=\"unfinished\nand more\n", kDefaults,
+       kDefaults},
       {"no_line_end_and_stray_equals", "[Object]\nObject==150\nPer 20\n[Color]\n=\nCo=200",
        Values{100, 10, 200}, Values{100, 10, 200}},
   };
