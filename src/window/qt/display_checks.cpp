@@ -47,6 +47,9 @@ std::uint8_t root_visual_class(const xcb_screen_t& screen) {
 // Larger than any screen at any sensible scale, and far below where QRect's
 // own arithmetic would overflow.
 constexpr std::int64_t kLargestSide = std::int64_t{1} << 20;
+// Far beyond any real screen's scale (a few device pixels to a logical one);
+// at larger ones a screen of any real size has no logical pixel left.
+constexpr double kLargestRatio = 256;
 
 }  // namespace
 
@@ -77,7 +80,11 @@ std::string screen_scale_refusal() {
     // geometry such a scale gives.
     const std::int64_t width = std::int64_t{g.right()} - g.left() + 1;
     const std::int64_t height = std::int64_t{g.bottom()} - g.top() + 1;
-    if (std::isfinite(ratio) && ratio > 0 && width > 0 && height > 0 && width <= kLargestSide &&
+    // A screen of no size at a sensible scale is no monitor at all (every
+    // output turned off): the saver then covers the X screen instead.
+    const bool no_monitor = width == 0 && height == 0;
+    if (std::isfinite(ratio) && ratio > 0 && ratio <= kLargestRatio &&
+        (no_monitor || (width > 0 && height > 0)) && width <= kLargestSide &&
         height <= kLargestSide)
       continue;
     char text[160];

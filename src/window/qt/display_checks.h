@@ -15,7 +15,9 @@ std::string display_depth_refusal();
 // Why the screens' scale makes no sense, as one line; empty when it does.
 // A scale factor of 0, below 0, not a number or beyond all reason (from
 // QT_SCALE_FACTOR, say) leaves screens with no size or one of billions of
-// pixels, and a saver window on them would never be seen.
+// pixels, and a saver window on them would never be seen. A screen of no
+// size at a sensible scale is no monitor at all, and passes: the saver then
+// covers the whole X screen.
 std::string screen_scale_refusal();
 
 }  // namespace vemu

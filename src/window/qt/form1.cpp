@@ -36,8 +36,14 @@ QPaintEngine* Form1::paintEngine() const {
   return presents_directly() ? nullptr : QWidget::paintEngine();
 }
 
+QRect Form1::place() const {
+  if (m_place.isValid()) return m_place;
+  const QScreen* s = screen();
+  return s != nullptr ? s->geometry() : QRect();
+}
+
 bool Form1::show_saver(int timeout_ms) {
-  if (QScreen* s = screen()) setGeometry(s->geometry());
+  setGeometry(place());
   showFullScreen();
   raise();
   activateWindow();
@@ -46,8 +52,8 @@ bool Form1::show_saver(int timeout_ms) {
 
 bool Form1::at_full_screen_size() const {
   const QWindow* w = windowHandle();
-  const QScreen* s = screen();
-  return w != nullptr && s != nullptr && w->isExposed() && size() == s->geometry().size();
+  const QRect area = place();
+  return w != nullptr && area.isValid() && w->isExposed() && size() == area.size();
 }
 
 bool Form1::event(QEvent* e) {
