@@ -258,10 +258,12 @@ void* ShmImage::allocate(std::size_t bytes) {
   const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return nullptr;
   void* address = ::shmat(id, nullptr, 0);
-  if (address == reinterpret_cast<void*>(-1)) {
-    ::shmctl(id, IPC_RMID, nullptr);
-    return nullptr;
-  }
+  // Marked for removal at once, before anything can go wrong: the segment
+  // then lives exactly as long as its users, however this process ends (a
+  // SIGTERM during the round trip to the server below, say), and the server
+  // can still attach it by its id meanwhile, as Linux allows.
+  ::shmctl(id, IPC_RMID, nullptr);
+  if (address == reinterpret_cast<void*>(-1)) return nullptr;
   // Huge pages where the system lets shared memory have them on request
   // (transparent huge pages for shared memory set to "advise"): a tall line
   // then needs a fresh address translation every few hundred rows instead of
@@ -281,9 +283,6 @@ void* ShmImage::allocate(std::size_t bytes) {
     error = xcb_request_check(
         x.c, xcb_shm_attach_checked(x.c, segment, static_cast<std::uint32_t>(id), /*read_only=*/1));
   }
-  // Once both sides are attached the name can go: the segment then lives
-  // exactly as long as its users, whatever way this process ends.
-  ::shmctl(id, IPC_RMID, nullptr);
   if (error != nullptr) {
     std::free(error);
     ::shmdt(address);
