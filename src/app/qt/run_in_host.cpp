@@ -9,6 +9,7 @@
 #include "app/qt/qt_args.h"
 #include "app/start_saver.h"
 #include "settings/qt/ini_store.h"
+#include "window/qt/display_checks.h"
 #include "window/qt/event_pump.h"
 #include "window/qt/host_view.h"
 
@@ -19,9 +20,19 @@ int run_in_host(char* program_name, std::uint32_t window_id, const SettingOverri
   end_on_sigterm();
   // The window id names an X window, whatever the desktop session prefers.
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // Qt makes its windows on the screen the display name gives: that must be
+  // the host window's own.
+  if (const std::string display = HostView::display_of(window_id); !display.empty())
+    ::setenv("DISPLAY", display.c_str(), 1);
 
   QtArgs qt_args(program_name);
   QGuiApplication app(qt_args.argc, qt_args.argv);
+  // The full-screen rule on the screens' scale: at a scale that makes no
+  // sense the view would have no size, or one of billions of pixels.
+  if (const std::string why = screen_scale_refusal(); !why.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
+  }
   IniStore store;
   SaverStart saver(store, overrides);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vemu {
@@ -11,6 +12,11 @@ namespace vemu {
 // the display is looked at, since the saver covers them all. Displays other
 // than X need nothing.
 std::string display_depth_refusal();
+
+// The same rule for one X window of the application's display (a host's
+// window, which may have a visual of its own): why the saver cannot draw
+// into it, as one line; empty when it can, or when it cannot be looked at.
+std::string window_depth_refusal(std::uint32_t window);
 
 // Why the screens' scale makes no sense, as one line; empty when it does.
 // A scale factor of 0, below 0, not a number or beyond all reason (from

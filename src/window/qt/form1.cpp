@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 namespace vemu {
@@ -69,8 +70,12 @@ bool Form1::event(QEvent* e) {
 void Form1::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const double ratio = devicePixelRatioF();
-  follow_size(static_cast<int>(std::lround(width() * ratio)),
-              static_cast<int>(std::lround(height() * ratio)));
+  const int device_width = static_cast<int>(std::lround(width() * ratio));
+  const int device_height = static_cast<int>(std::lround(height() * ratio));
+  if (!follow_size(device_width, device_height)) {
+    std::fprintf(stderr, "%s\n", no_memory_for(device_width, device_height).c_str());
+    m_end_program(1);
+  }
 }
 
 void Form1::present() {
