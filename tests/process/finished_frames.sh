@@ -4,8 +4,10 @@
 # capture must be one of vemu-render's frames at the same size. The server
 # schedules clients the old way (-dumbSched: a few requests of one client,
 # then the next), so a frame shown in several requests would be caught half
-# shown. MODE: direct (from shared memory) or no_shm_env (through Qt's own
-# painting, VEMU_NO_SHM set).
+# shown. MODE: direct (from shared memory), no_shm_env (through Qt's own
+# painting, VEMU_NO_SHM set) or attach_refused (the server offers MIT-SHM but
+# cannot attach the saver's memory: it runs as another user, as a display on
+# another machine would be; root only).
 #   finished_frames.sh VEMU RENDER CAPTURE MODE
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
@@ -15,6 +17,10 @@ MODE=$4
 case $MODE in
   direct) ;;
   no_shm_env) export VEMU_NO_SHM=1 ;;
+  attach_refused)
+    [[ $(id -u) -eq 0 ]] || { echo "skipped: needs root to run the server as nobody"; exit 77; }
+    T_XVFB_USER=nobody
+    ;;
   *) fail "unknown mode $MODE" ;;
 esac
 size=640x480

@@ -27,7 +27,8 @@ fail() {
 }
 
 # start_xvfb [WxH [DEPTH]]: a fresh X server on a free display; sets DISPLAY.
-# T_XVFB_OPTIONS, when set, are further options for it (split at spaces).
+# T_XVFB_OPTIONS, when set, are further options for it (split at spaces);
+# T_XVFB_USER, when set, is the user it runs as (root only).
 start_xvfb() {
   local size=${1:-800x600} depth=${2:-24}
   # A file of its own for each server: a test that starts a second one must
@@ -35,8 +36,11 @@ start_xvfb() {
   # truncated.
   local file
   file=$(mktemp "$T_WORK/display.XXXXXX")
+  local as=()
+  [[ -n ${T_XVFB_USER:-} ]] &&
+    as=(setpriv --reuid="$T_XVFB_USER" --regid="$(id -g "$T_XVFB_USER")" --clear-groups)
   # shellcheck disable=SC2086
-  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset ${T_XVFB_OPTIONS:-} \
+  "${as[@]}" Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset ${T_XVFB_OPTIONS:-} \
     3>"$file" \
     >"$T_WORK/xvfb.log" 2>&1 &
   T_PIDS+=($!)
