@@ -23,12 +23,17 @@ expect_refused() {
 }
 
 # --- A host window of 30000x30000 pixels (3.6 GB of image) under a 2 GB limit
-# of address space.
-start_xvfb 800x600
-start_host 30000 30000 0 0
-expect_refused "huge host window" "^vemu: not enough memory for an image of 30000x30000 pixels" \
-  bash -c 'ulimit -v 2097152 && exec "$@"' limited "$VEMU" --window-id "$HOST_ID"
-kill "$HOST_PID"
+# of address space. A sanitizer's runtime cannot start under such a limit at
+# all (its shadow memory alone is far larger): not with those builds.
+if grep -q -a __asan_init "$VEMU"; then
+  echo "huge host window: skipped in a sanitizer build"
+else
+  start_xvfb 800x600
+  start_host 30000 30000 0 0
+  expect_refused "huge host window" "^vemu: not enough memory for an image of 30000x30000 pixels" \
+    bash -c 'ulimit -v 2097152 && exec "$@"' limited "$VEMU" --window-id "$HOST_ID"
+  kill "$HOST_PID"
+fi
 
 # --- An 8-bit host window, on an 8-bit PseudoColor display.
 start_xvfb 800x600 8

@@ -37,14 +37,14 @@ QPaintEngine* Form1::paintEngine() const {
   return presents_directly() ? nullptr : QWidget::paintEngine();
 }
 
-QRect Form1::place() const {
+QRect Form1::target_area() const {
   if (m_place.isValid()) return m_place;
   const QScreen* s = screen();
   return s != nullptr ? s->geometry() : QRect();
 }
 
 bool Form1::show_saver(int timeout_ms) {
-  setGeometry(place());
+  setGeometry(target_area());
   showFullScreen();
   raise();
   activateWindow();
@@ -53,7 +53,7 @@ bool Form1::show_saver(int timeout_ms) {
 
 bool Form1::at_full_screen_size() const {
   const QWindow* w = windowHandle();
-  const QRect area = place();
+  const QRect area = target_area();
   return w != nullptr && area.isValid() && w->isExposed() && size() == area.size();
 }
 

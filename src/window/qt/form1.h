@@ -51,7 +51,7 @@ class Form1 final : public QWidget, public SaverView {
 
  private:
   bool at_full_screen_size() const;
-  QRect place() const;
+  QRect target_area() const;
 
   EndProgram m_end_program;
   QRect m_place;
