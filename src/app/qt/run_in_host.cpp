@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/host.h"
 #include "app/qt/end_on_sigterm.h"
 #include "app/qt/qt_args.h"
 #include "app/start_saver.h"
@@ -22,8 +23,11 @@ int run_in_host(char* program_name, std::uint32_t window_id, const SettingOverri
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   // Qt makes its windows on the screen the display name gives: that must be
   // the host window's own.
-  if (const std::string display = HostView::display_of(window_id); !display.empty())
-    ::setenv("DISPLAY", display.c_str(), 1);
+  if (const int screen = HostView::screen_of(window_id); screen >= 0) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string own = display_on_screen(display != nullptr ? display : "", screen);
+    if (!own.empty()) ::setenv("DISPLAY", own.c_str(), 1);
+  }
 
   QtArgs qt_args(program_name);
   QGuiApplication app(qt_args.argc, qt_args.argv);

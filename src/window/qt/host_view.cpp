@@ -17,9 +17,7 @@
 
 namespace vemu {
 
-std::string HostView::display_of(std::uint32_t host) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr) return {};
+int HostView::screen_of(std::uint32_t host) {
   int default_screen = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &default_screen);
   int screen = -1;
@@ -36,15 +34,7 @@ std::string HostView::display_of(std::uint32_t host) {
     }
   }
   xcb_disconnect(c);
-  if (screen < 0 || screen == default_screen) return {};
-  // host:display.screen: the screen number after the display's, replaced
-  // or added.
-  std::string name(display);
-  const std::size_t colon = name.rfind(':');
-  if (colon == std::string::npos) return {};
-  const std::size_t dot = name.find('.', colon);
-  if (dot != std::string::npos) name.erase(dot);
-  return name + "." + std::to_string(screen);
+  return screen == default_screen ? -1 : screen;
 }
 
 std::unique_ptr<HostView> HostView::open(std::uint32_t host, std::string& error,

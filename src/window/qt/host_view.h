@@ -33,13 +33,12 @@ class HostView final : public QWindow, public QAbstractNativeEventFilter, public
   // such window, a window of a depth or colour the saver cannot show, no
   // memory for an image of its size) returns nullptr and sets `error` to
   // one line.
-  // The X display name that makes window `host`'s screen the application's
-  // own, to be set in DISPLAY before the application starts: a view can
-  // only be made on the screen Qt opens, and the window may be on another
-  // screen of the display (XSCREENSAVER_WINDOW on screen 1, DISPLAY naming
-  // screen 0). Empty when DISPLAY already names it, or the window cannot be
-  // looked at (open() then says why).
-  static std::string display_of(std::uint32_t host);
+  // The screen of the X display that window `host` lies on, when it is not
+  // the one DISPLAY names; -1 when it is, or when the window cannot be
+  // looked at (open() then says why). A view can only be made on the screen
+  // Qt opens, and the window may be on another (XSCREENSAVER_WINDOW on
+  // screen 1, DISPLAY naming screen 0). Asked before the application starts.
+  static int screen_of(std::uint32_t host);
 
   static std::unique_ptr<HostView> open(std::uint32_t host, std::string& error,
                                         EndProgram host_gone = end_process);
