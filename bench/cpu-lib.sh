@@ -29,6 +29,17 @@ uptime_ms() {
 percent() {
   awk -v ns="$1" -v ms="$2" 'BEGIN { printf "%.2f\n", ns / ms / 10000 }'
 }
+# Bytes the given processes have written so far, sockets included: for an X
+# client, what it sent its server (libxcb writes with writev, which counts;
+# the server's own reads, with recvmsg, would not).
+bytes_written() {
+  local pid total=0 n
+  for pid in "$@"; do
+    n=$(awk '/^wchar:/ {print $2}' "/proc/$pid/io" 2>/dev/null || true)
+    total=$((total + ${n:-0}))
+  done
+  echo "$total"
+}
 # The median of the numbers on standard input, one a line.
 median() {
   sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
@@ -36,10 +47,11 @@ median() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/xvfb.sh"
 
-# start_xvfb SIZE DIR: an X server of its own at SIZE (WxH); sets XVFB_PID and
-# DISPLAY. DIR holds its display file and log.
+# start_xvfb SIZE DIR [USER]: an X server of its own at SIZE (WxH), run as
+# USER when given (root only); sets XVFB_PID and DISPLAY. DIR holds its
+# display file and log.
 start_xvfb() {
-  xvfb_start "$2" "$1" || {
+  XVFB_USER=${3:-} xvfb_start "$2" "$1" || {
     echo "$(basename "$0"): Xvfb did not start: $(cat "$2/xvfb.log")" >&2
     exit 1
   }

@@ -11,10 +11,14 @@
 # (build-win/vemu.scr; every process of its Wine prefix, the Wine server
 # among them), the idle client floor (build/idle_client), and XScreenSaver's
 # qix and helix (Debian: apt-get install xscreensaver-data-extra) on the root
-# window with their own defaults. A subject whose program is missing is left
-# out with a note. Figures are percent of one core over the measured seconds:
+# window with their own defaults. Run as root, the Linux saver also runs
+# through Qt's own painting (VEMU_NO_SHM=1) and with its Xvfb run by nobody,
+# which offers MIT-SHM but cannot attach the saver's memory (as a display on
+# another machine cannot). A subject whose program is missing is left out
+# with a note. Figures are percent of one core over the measured seconds:
 # the subject's processes, its Xvfb, and both together (each a median of
-# its own, so the total's median need not be the sum of the other two).
+# its own, so the total's median need not be the sum of the other two), and
+# the megabytes a second the subject sent its X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/cpu-lib.sh
@@ -36,7 +40,7 @@ while getopts s:o:p:c:w:t:r:h opt; do
     t) seconds=$OPTARG ;;
     r) rounds=$OPTARG ;;
     *)
-      sed -n '2,16p' "$0" >&2
+      sed -n '2,20p' "$0" >&2
       exit 2
       ;;
   esac
@@ -85,16 +89,21 @@ trap 'stop; rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
 # name|command|how its processes are found: "pid" (the one started) or
-# "wine" (every process of the prefix).
+# "wine" (every process of the prefix)|the user its Xvfb runs as (empty: this
+# one).
 subjects=()
 add() {
   if [[ -x $2 ]]; then
-    subjects+=("$1|$2 ${3:-}|${4:-pid}")
+    subjects+=("$1|$2 ${3:-}|${4:-pid}|${5:-}")
   else
     echo "side-by-side: leaving out $1: no $2" >&2
   fi
 }
 add "saver (Linux)" "$linux_build/vemu" /s
+if [[ $(id -u) -eq 0 && -x $linux_build/vemu ]]; then
+  subjects+=("saver, through Qt|env VEMU_NO_SHM=1 $linux_build/vemu /s|pid|")
+  subjects+=("saver, attach refused|$linux_build/vemu /s|pid|nobody")
+fi
 if command -v wine >/dev/null && [[ -f $win_build/vemu.scr ]]; then
   # The prefix once, with the same settings in the registry.
   WINEPREFIX=$prefix bash tests/win32/prepare_prefix.sh
@@ -121,11 +130,11 @@ processes_of() {
   fi
 }
 
-# one_round SIZE SUBJECT: prints "own% xvfb%".
+# one_round SIZE SUBJECT: prints "own% xvfb% MB/s".
 one_round() {
-  local name command how
-  IFS='|' read -r name command how <<<"$2"
-  start_xvfb "$1" "$work"
+  local name command how user
+  IFS='|' read -r name command how user <<<"$2"
+  start_xvfb "$1" "$work" "$user"
   # shellcheck disable=SC2086
   $command >"$work/subject.log" 2>&1 &
   SUBJECT_PID=$!
@@ -139,39 +148,46 @@ one_round() {
   # shellcheck disable=SC2046
   s0=$(cpu_snapshot $(processes_of "$how"))
   x0=$(cpu_snapshot "$XVFB_PID")
+  # shellcheck disable=SC2046
+  r0=$(bytes_written $(processes_of "$how"))
   sleep "$seconds"
   t1=$(uptime_ms)
   # shellcheck disable=SC2046
   s1=$(cpu_snapshot $(processes_of "$how"))
   x1=$(cpu_snapshot "$XVFB_PID")
+  # shellcheck disable=SC2046
+  r1=$(bytes_written $(processes_of "$how"))
   stop
-  echo "$(percent "$(cpu_ns_between "$s0" "$s1")" $((t1 - t0))) $(percent "$(cpu_ns_between "$x0" "$x1")" $((t1 - t0)))"
+  echo "$(percent "$(cpu_ns_between "$s0" "$s1")" $((t1 - t0))) $(percent "$(cpu_ns_between "$x0" "$x1")" $((t1 - t0))) \
+$(awk -v b=$((r1 - r0)) -v ms=$((t1 - t0)) 'BEGIN { printf "%.3f", b / ms / 1000 }')"
 }
 
 echo "settings $object/$per/$co, $rounds interleaved round(s) of ${seconds} s after ${warm} s warm-up,"
 echo "medians, percent of one core; $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
 for size in $sizes; do
-  declare -A own=() xvfb=() total=()
+  declare -A own=() xvfb=() total=() sent=()
   for round in $(seq "$rounds"); do
     for s in "${subjects[@]}"; do
-      read -r a b <<<"$(one_round "$size" "$s")"
+      read -r a b m <<<"$(one_round "$size" "$s")"
       own[$s]+="$a "
       xvfb[$s]+="$b "
+      sent[$s]+="$m "
       total[$s]+="$(awk -v a="$a" -v b="$b" 'BEGIN { print a + b }') "
     done
     echo "  $size: round $round of $rounds done" >&2
   done
   echo
   echo "size $size"
-  printf '%-22s %9s %9s %9s %9s\n' subject 'own %' 'Xvfb %' 'total %' ratio
+  printf '%-22s %9s %9s %9s %9s %9s\n' subject 'own %' 'Xvfb %' 'total %' ratio 'MB/s to X'
   first=
   for s in "${subjects[@]}"; do
     o=$(tr ' ' '\n' <<<"${own[$s]}" | grep . | median)
     x=$(tr ' ' '\n' <<<"${xvfb[$s]}" | grep . | median)
     t=$(tr ' ' '\n' <<<"${total[$s]}" | grep . | median)
+    m=$(tr ' ' '\n' <<<"${sent[$s]}" | grep . | median)
     [[ -z $first ]] && first=$t
-    printf '%-22s %9.2f %9.2f %9.2f %9s\n' "${s%%|*}" "$o" "$x" "$t" \
-      "$(awk -v t="$t" -v f="$first" 'BEGIN { if (f > 0) printf "%.2f", t / f; else print "-" }')"
+    printf '%-22s %9.2f %9.2f %9.2f %9s %9.3f\n' "${s%%|*}" "$o" "$x" "$t" \
+      "$(awk -v t="$t" -v f="$first" 'BEGIN { if (f > 0) printf "%.2f", t / f; else print "-" }')" "$m"
   done
-  unset own xvfb total
+  unset own xvfb total sent
 done

@@ -6,6 +6,9 @@
 # scripts never collide, waits until it accepts connections and exports
 # DISPLAY. Its pid is in XVFB_PID (also when it failed), its log in
 # DIR/xvfb.log. Returns 1 when it does not come up within ten seconds.
+# XVFB_USER, when set, is the user the server runs as (root only): a server
+# of another user cannot attach the client's shared memory, as a remote
+# display cannot.
 xvfb_start() {
   local dir=$1 size=$2 depth=${3:-24}
   shift $(($# < 3 ? $# : 3))
@@ -14,7 +17,9 @@ xvfb_start() {
   # truncated.
   local file _ number=
   file=$(mktemp "$dir/display.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset "$@" 3>"$file" \
+  local as=()
+  [[ -n ${XVFB_USER:-} ]] && as=(setpriv --reuid="$XVFB_USER" --regid="$(id -g "$XVFB_USER")" --clear-groups)
+  "${as[@]}" Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset "$@" 3>"$file" \
     >"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 200); do

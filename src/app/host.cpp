@@ -33,4 +33,15 @@ HostChoice host_of(const HostArgs& args, const char* xscreensaver_window) {
   return {};
 }
 
+std::string display_on_screen(std::string_view display, int screen) {
+  // The display number follows the last colon ("::1:0" and "unix/:0" too);
+  // a screen number, after a period, may follow it.
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 >= display.size() || display[colon + 1] < '0' ||
+      display[colon + 1] > '9')
+    return {};
+  const std::size_t dot = display.find('.', colon);
+  return std::string(display.substr(0, dot)) + "." + std::to_string(screen);
+}
+
 }  // namespace vemu

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vemu {
 
@@ -36,5 +37,11 @@ struct HostChoice {
 
 // `xscreensaver_window` is the variable's value, or nullptr when it is unset.
 HostChoice host_of(const HostArgs& args, const char* xscreensaver_window);
+
+// The X display name `display` ("host:display.screen") with its screen
+// number set to `screen`, replaced or added: a host's window may lie on
+// another screen of the display than the one the name gives. Empty when the
+// name has no display number to go by.
+std::string display_on_screen(std::string_view display, int screen);
 
 }  // namespace vemu

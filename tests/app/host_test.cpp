@@ -101,5 +101,27 @@ TEST(HostMessage, NamesTheSourceAndShowsTheTextOnOneShortLine) {
   EXPECT_NE(from_arg.message.find("\"nope\""), std::string::npos);
 }
 
+TEST(DisplayOnScreen, SetsTheScreenNumberAfterTheDisplayNumber) {
+  struct Case {
+    const char* display;
+    int screen;
+    const char* want;
+  };
+  const Case cases[] = {
+      {":0", 1, ":0.1"},
+      {":0.0", 1, ":0.1"},
+      {":12.3", 0, ":12.0"},
+      {"localhost:10.0", 2, "localhost:10.2"},
+      {"unix/:3", 1, "unix/:3.1"},
+      {"::1:0", 1, "::1:0.1"},
+      {"/tmp/.X11-unix/X0", 1, ""},
+      {"", 1, ""},
+      {"host:", 1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(display_on_screen(c.display, c.screen), c.want) << c.display;
+  }
+}
+
 }  // namespace
 }  // namespace vemu

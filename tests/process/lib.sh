@@ -29,11 +29,12 @@ fail() {
 }
 
 # start_xvfb [WxH [DEPTH]]: a fresh X server on a free display; sets DISPLAY.
-# T_XVFB_OPTIONS, when set, are further options for it (split at spaces).
+# T_XVFB_OPTIONS, when set, are further options for it (split at spaces);
+# T_XVFB_USER, when set, is the user it runs as (root only).
 start_xvfb() {
   local started=yes
   # shellcheck disable=SC2086
-  xvfb_start "$T_WORK" "${1:-800x600}" "${2:-24}" ${T_XVFB_OPTIONS:-} || started=no
+  XVFB_USER=${T_XVFB_USER:-} xvfb_start "$T_WORK" "${1:-800x600}" "${2:-24}" ${T_XVFB_OPTIONS:-} || started=no
   T_PIDS+=("$XVFB_PID")
   [[ $started == yes ]] || fail "Xvfb did not start: $(cat "$T_WORK/xvfb.log")"
 }

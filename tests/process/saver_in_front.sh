@@ -3,7 +3,8 @@
 # mapped after it, which takes the focus, neither shows over it nor gets the
 # keys; any key still ends the saver, moving the mouse still does not. With
 # a window manager (openbox) and without one; and with another client holding
-# the keyboard and the pointer for the saver's first second.
+# the keyboard and the pointer for the saver's first second, or for its first
+# five (far longer than the quick retries last).
 #   saver_in_front.sh VEMU GRAB_HELPER
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
@@ -16,6 +17,8 @@ cases=(
   "openbox 0"
   "none 1000"
   "openbox 1000"
+  "none 5000"
+  "openbox 5000"
 )
 
 for c in "${cases[@]}"; do

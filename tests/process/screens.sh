@@ -85,4 +85,43 @@ xdotool mousemove 350 320
 expect_saver_kept "moving the mouse over a cover"
 xdotool click 1
 expect_saver_ended "a click on a cover"
+
+# outputs_off: turns Xvfb's one output off, leaving the X screen as it is
+# (xrandr's own attempt to shrink the screen to nothing is refused, hence the
+# status). Monitors made with --setmonitor stay until deleted.
+outputs_off() {
+  xrandr --output screen --off >/dev/null 2>&1 || true
+}
+expect_no_monitor() {
+  [[ $(xrandr --listmonitors | head -n1) == "Monitors: 0" ]] || fail "RandR still reports a monitor"
+}
+
+# --- No monitor at all as the saver starts: it covers the X screen and draws there.
+start_xvfb 1600x600
+outputs_off
+expect_no_monitor
+start_saver
+wait_geometries Form1 "1600x600+0+0" || fail "with no monitor Form1 does not cover the X screen"
+wait_lit 1600x600+0+0 || fail "with no monitor nothing is drawn"
+xdotool key a
+expect_saver_ended "a key with no monitor"
+
+# --- From two monitors to none while the saver runs: Form1 takes the whole X
+# screen, no part of it is left to the desktop, and the drawing reaches both halves.
+start_xvfb 1600x600
+xrandr --setmonitor right 800/211x600/159+800+0 screen >/dev/null
+xrandr --setmonitor left 800/211x600/159+0+0 none >/dev/null
+start_saver
+wait_geometries "Vemu cover" "800x600+0+0" || fail "the other screen has no cover"
+# The output off first: its monitor goes, and the saver hears of it. Then the
+# last monitor is deleted, which the server announces to no client.
+outputs_off
+xrandr --delmonitor right >/dev/null
+xrandr --delmonitor left >/dev/null
+expect_no_monitor
+wait_geometries Form1 "1600x600+0+0" || fail "with the last monitor gone Form1 does not cover the X screen"
+wait_lit 800x600+0+0 || fail "with the last monitor gone nothing is drawn on the left half"
+wait_lit 800x600+800+0 || fail "with the last monitor gone nothing is drawn on the right half"
+xdotool key a
+expect_saver_ended "a key with the last monitor gone"
 echo "ok"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vemu {
 
@@ -32,41 +33,83 @@ const char* class_name(std::uint8_t visual_class) {
   }
 }
 
-// The class of the screen's root visual, the one its windows get.
-std::uint8_t root_visual_class(const xcb_screen_t& screen) {
+// The class of a visual of the screen; 0xff when it has no such visual.
+std::uint8_t visual_class(const xcb_screen_t& screen, xcb_visualid_t visual) {
   for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(&screen); d.rem;
        xcb_depth_next(&d)) {
     for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem;
          xcb_visualtype_next(&v)) {
-      if (v.data->visual_id == screen.root_visual) return v.data->_class;
+      if (v.data->visual_id == visual) return v.data->_class;
     }
   }
   return 0xff;
 }
 
+// The rule for every window the saver draws into: the backing image's
+// 24-bit colour shown as it is.
+bool shows_saver_pixels(std::uint8_t visual_class, int depth) {
+  return visual_class == XCB_VISUAL_CLASS_TRUE_COLOR && (depth == 24 || depth == 32);
+}
+
+xcb_connection_t* x_connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 // Larger than any screen at any sensible scale, and far below where QRect's
 // own arithmetic would overflow.
 constexpr std::int64_t kLargestSide = std::int64_t{1} << 20;
+// Far beyond any real screen's scale (a few device pixels to a logical one);
+// at larger ones a screen of any real size has no logical pixel left.
+constexpr double kLargestRatio = 256;
 
 }  // namespace
 
 std::string display_depth_refusal() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (x11 == nullptr || x11->connection() == nullptr) return {};
-  const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+  xcb_connection_t* c = x_connection();
+  if (c == nullptr) return {};
+  const xcb_setup_t* setup = xcb_get_setup(c);
   int number = 0;
   for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem;
        xcb_screen_next(&s), ++number) {
-    const std::uint8_t visual_class = root_visual_class(*s.data);
+    const std::uint8_t kind = visual_class(*s.data, s.data->root_visual);
     const int depth = s.data->root_depth;
-    if (visual_class == XCB_VISUAL_CLASS_TRUE_COLOR && (depth == 24 || depth == 32)) continue;
+    if (shows_saver_pixels(kind, depth)) continue;
     char text[160];
     std::snprintf(text, sizeof text,
                   "vemu: the saver needs a 24 or 32-bit TrueColor display; screen %d is %d-bit %s",
-                  number, depth, class_name(visual_class));
+                  number, depth, class_name(kind));
     return text;
   }
   return {};
+}
+
+std::string window_depth_refusal(std::uint32_t window) {
+  xcb_connection_t* c = x_connection();
+  if (c == nullptr) return {};
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  std::string why;
+  if (geometry != nullptr && attributes != nullptr) {
+    std::uint8_t kind = 0xff;
+    for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem;
+         xcb_screen_next(&s)) {
+      if (s.data->root == geometry->root) kind = visual_class(*s.data, attributes->visual);
+    }
+    if (!shows_saver_pixels(kind, geometry->depth)) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "vemu: the saver needs a 24 or 32-bit TrueColor window; window 0x%x is "
+                    "%d-bit %s",
+                    window, geometry->depth, class_name(kind));
+      why = text;
+    }
+  }
+  std::free(geometry);
+  std::free(attributes);
+  return why;
 }
 
 std::string screen_scale_refusal() {
@@ -77,7 +120,11 @@ std::string screen_scale_refusal() {
     // geometry such a scale gives.
     const std::int64_t width = std::int64_t{g.right()} - g.left() + 1;
     const std::int64_t height = std::int64_t{g.bottom()} - g.top() + 1;
-    if (std::isfinite(ratio) && ratio > 0 && width > 0 && height > 0 && width <= kLargestSide &&
+    // A screen of no size at a sensible scale is no monitor at all (every
+    // output turned off): the saver then covers the X screen instead.
+    const bool no_monitor = width == 0 && height == 0;
+    if (std::isfinite(ratio) && ratio > 0 && ratio <= kLargestRatio &&
+        (no_monitor || (width > 0 && height > 0)) && width <= kLargestSide &&
         height <= kLargestSide)
       continue;
     char text[160];

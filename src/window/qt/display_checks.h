@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vemu {
@@ -12,10 +13,17 @@ namespace vemu {
 // than X need nothing.
 std::string display_depth_refusal();
 
+// The same rule for one X window of the application's display (a host's
+// window, which may have a visual of its own): why the saver cannot draw
+// into it, as one line; empty when it can, or when it cannot be looked at.
+std::string window_depth_refusal(std::uint32_t window);
+
 // Why the screens' scale makes no sense, as one line; empty when it does.
 // A scale factor of 0, below 0, not a number or beyond all reason (from
 // QT_SCALE_FACTOR, say) leaves screens with no size or one of billions of
-// pixels, and a saver window on them would never be seen.
+// pixels, and a saver window on them would never be seen. A screen of no
+// size at a sensible scale is no monitor at all, and passes: the saver then
+// covers the whole X screen.
 std::string screen_scale_refusal();
 
 }  // namespace vemu

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 namespace vemu {
@@ -36,8 +37,14 @@ QPaintEngine* Form1::paintEngine() const {
   return presents_directly() ? nullptr : QWidget::paintEngine();
 }
 
+QRect Form1::target_area() const {
+  if (m_place.isValid()) return m_place;
+  const QScreen* s = screen();
+  return s != nullptr ? s->geometry() : QRect();
+}
+
 bool Form1::show_saver(int timeout_ms) {
-  if (QScreen* s = screen()) setGeometry(s->geometry());
+  setGeometry(target_area());
   showFullScreen();
   raise();
   activateWindow();
@@ -46,8 +53,8 @@ bool Form1::show_saver(int timeout_ms) {
 
 bool Form1::at_full_screen_size() const {
   const QWindow* w = windowHandle();
-  const QScreen* s = screen();
-  return w != nullptr && s != nullptr && w->isExposed() && size() == s->geometry().size();
+  const QRect area = target_area();
+  return w != nullptr && area.isValid() && w->isExposed() && size() == area.size();
 }
 
 bool Form1::event(QEvent* e) {
@@ -63,8 +70,12 @@ bool Form1::event(QEvent* e) {
 void Form1::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const double ratio = devicePixelRatioF();
-  follow_size(static_cast<int>(std::lround(width() * ratio)),
-              static_cast<int>(std::lround(height() * ratio)));
+  const int device_width = static_cast<int>(std::lround(width() * ratio));
+  const int device_height = static_cast<int>(std::lround(height() * ratio));
+  if (!follow_size(device_width, device_height)) {
+    std::fprintf(stderr, "%s\n", no_memory_for(device_width, device_height).c_str());
+    m_end_program(1);
+  }
 }
 
 void Form1::present() {

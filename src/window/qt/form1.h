@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 #include "window/end_program.h"
@@ -24,7 +25,12 @@ class Form1 final : public QWidget, public SaverView {
   // button; it must not return to the window. Tests pass a recorder instead.
   explicit Form1(EndProgram end_program = end_process);
 
-  // Shows the window full screen on its screen and handles events until it
+  // Where the window goes, in the desktop's logical pixels: its screen's
+  // area unless told otherwise (the whole X screen when no monitor is
+  // reported, say).
+  void place(const QRect& area) { m_place = area; }
+
+  // Shows the window full screen at its place and handles events until it
   // is exposed at that size, or until timeout_ms have passed. Returns
   // whether the full-screen size was reached.
   bool show_saver(int timeout_ms = 3000);
@@ -45,8 +51,10 @@ class Form1 final : public QWidget, public SaverView {
 
  private:
   bool at_full_screen_size() const;
+  QRect target_area() const;
 
   EndProgram m_end_program;
+  QRect m_place;
 };
 
 }  // namespace vemu

@@ -13,7 +13,29 @@
 #include <cstdlib>
 #include <utility>
 
+#include "window/qt/display_checks.h"
+
 namespace vemu {
+
+int HostView::screen_of(std::uint32_t host) {
+  int default_screen = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &default_screen);
+  int screen = -1;
+  if (xcb_connection_has_error(c) == 0) {
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, host), nullptr);
+    if (geometry != nullptr) {
+      int number = 0;
+      for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem;
+           xcb_screen_next(&it), ++number) {
+        if (it.data->root == geometry->root) screen = number;
+      }
+      std::free(geometry);
+    }
+  }
+  xcb_disconnect(c);
+  return screen == default_screen ? -1 : screen;
+}
 
 std::unique_ptr<HostView> HostView::open(std::uint32_t host, std::string& error,
                                          EndProgram host_gone) {
@@ -39,9 +61,22 @@ std::unique_ptr<HostView> HostView::open(std::uint32_t host, std::string& error,
     return nullptr;
   }
 
-  std::unique_ptr<HostView> view(new HostView(c, host, std::move(host_gone)));
-  view->follow_host(geometry->width, geometry->height);
+  const int width = geometry->width;
+  const int height = geometry->height;
   std::free(geometry);
+  // The full-screen rule on the display's depth holds for a host's window,
+  // which may have a visual of its own: in any other the view would stay
+  // blank.
+  if (std::string why = window_depth_refusal(host); !why.empty()) {
+    error = why;
+    return nullptr;
+  }
+
+  std::unique_ptr<HostView> view(new HostView(c, host, std::move(host_gone)));
+  if (!view->follow_host(width, height)) {
+    error = no_memory_for(width, height) + " to draw into the window";
+    return nullptr;
+  }
   return view;
 }
 
@@ -72,8 +107,8 @@ bool HostView::show_in_host(int timeout_ms) {
   return wait_until([this] { return isExposed(); }, timeout_ms);
 }
 
-void HostView::follow_host(int device_width, int device_height) {
-  follow_size(device_width, device_height);
+bool HostView::follow_host(int device_width, int device_height) {
+  if (!follow_size(device_width, device_height)) return false;
 
   // The host's size is in device pixels; the view's geometry is logical.
   // Rounding up keeps the view from falling a pixel short of the host's edge
@@ -81,6 +116,7 @@ void HostView::follow_host(int device_width, int device_height) {
   const double ratio = devicePixelRatio();
   setGeometry(0, 0, static_cast<int>(std::ceil(device_width / ratio)),
               static_cast<int>(std::ceil(device_height / ratio)));
+  return true;
 }
 
 bool HostView::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
@@ -89,7 +125,13 @@ bool HostView::nativeEventFilter(const QByteArray& type, void* message, qintptr*
   switch (event->response_type & 0x7f) {
     case XCB_CONFIGURE_NOTIFY: {
       const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
-      if (configure->window == m_host) follow_host(configure->width, configure->height);
+      if (configure->window == m_host && !follow_host(configure->width, configure->height)) {
+        // The host grew beyond what the memory allows: said once, and the
+        // saver ends rather than draw nothing.
+        std::fprintf(stderr, "%s to draw into the window\n",
+                     no_memory_for(configure->width, configure->height).c_str());
+        m_host_gone(1);
+      }
       break;
     }
     case XCB_DESTROY_NOTIFY: {

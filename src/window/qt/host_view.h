@@ -28,8 +28,18 @@ class HostView final : public QWindow, public QAbstractNativeEventFilter, public
  public:
   // Opens the view inside window `host` of the X display the application
   // uses. `host_gone` is called with status 0 when the host's window is
-  // destroyed: there is nothing left to draw into. On failure (not an X
-  // display, no such window) returns nullptr and sets `error` to one line.
+  // destroyed: there is nothing left to draw into, and with status 1 when it
+  // grows beyond what the memory allows. On failure (not an X display, no
+  // such window, a window of a depth or colour the saver cannot show, no
+  // memory for an image of its size) returns nullptr and sets `error` to
+  // one line.
+  // The screen of the X display that window `host` lies on, when it is not
+  // the one DISPLAY names; -1 when it is, or when the window cannot be
+  // looked at (open() then says why). A view can only be made on the screen
+  // Qt opens, and the window may be on another (XSCREENSAVER_WINDOW on
+  // screen 1, DISPLAY naming screen 0). Asked before the application starts.
+  static int screen_of(std::uint32_t host);
+
   static std::unique_ptr<HostView> open(std::uint32_t host, std::string& error,
                                         EndProgram host_gone = end_process);
   ~HostView() override;
@@ -52,7 +62,8 @@ class HostView final : public QWindow, public QAbstractNativeEventFilter, public
 
  private:
   HostView(xcb_connection_t* connection, std::uint32_t host, EndProgram host_gone);
-  void follow_host(int device_width, int device_height);
+  // False when the memory for the image cannot be had.
+  bool follow_host(int device_width, int device_height);
   // Through the backing store, when not presenting directly.
   void repaint(const QRegion& region);
 

@@ -1,5 +1,6 @@
 #include "window/qt/presenter.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -23,7 +24,7 @@ Surface::Area device_area(const QRect& r, double ratio, const Surface& s) {
 
 }  // namespace
 
-Presenter::Presenter() = default;
+Presenter::Presenter() : m_one_rectangle(QGuiApplication::platformName() == QLatin1String("xcb")) {}
 
 Presenter::~Presenter() {
   // The memory goes back now, while the shared segments are still known.
@@ -67,6 +68,12 @@ QRegion Presenter::present(double ratio) {
     const int bottom = static_cast<int>(std::ceil(a.bottom / ratio));
     region += QRect(left, top, right - left, bottom - top);
   }
+  // Qt on X shows a region rectangle by rectangle, a request for each, and
+  // a client capturing the screen between two of them would see the top of
+  // this frame over the bottom of the last. One rectangle goes in one
+  // request, which the server handles whole. Qt's image of the window keeps
+  // the pixels between the changed ones, so the frame is still right.
+  if (m_one_rectangle && region.rectCount() > 1) return region.boundingRect();
   return region;
 }
 

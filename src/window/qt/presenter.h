@@ -48,7 +48,8 @@ class Presenter final {
   // The frame in the image is finished. Directly: its changed rectangles go
   // to the window, and the result is empty. Otherwise: the region, in the
   // window's logical pixels (device pixels divided by `ratio`, rounded
-  // outwards), that the window must repaint.
+  // outwards), that the window must repaint; on X one rectangle around all
+  // the changes, so that the frame reaches the screen in one request.
   QRegion present(double ratio);
   // Directly: sends the part of the image under `region` (logical pixels)
   // again, for an expose or a new size.
@@ -65,6 +66,8 @@ class Presenter final {
  private:
   std::unique_ptr<ShmImage> m_shm;
   std::vector<Surface::Area> m_changed;  // kept to spare an allocation a frame
+  // Through Qt, a frame's changes are shown as one rectangle (on X).
+  bool m_one_rectangle = false;
   // Last, so that it gives its memory back while the shared memory is still
   // there.
   Surface m_surface;

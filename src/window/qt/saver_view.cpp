@@ -6,14 +6,33 @@
 #include <QPalette>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <new>
 
 namespace vemu {
 
-void SaverView::follow_size(int device_width, int device_height) {
+bool SaverView::follow_size(int device_width, int device_height) {
+  if (device_width != surface().width() || device_height != surface().height()) {
+    try {
+      m_presenter.resize(device_width, device_height);
+    } catch (const std::bad_alloc&) {
+      // Nothing to draw into: no size at all, rather than a size the memory
+      // does not match.
+      m_presenter.resize(0, 0);
+      m_measures = {};
+      return false;
+    }
+  }
   m_measures.screen_h = static_cast<float>(device_height);
   m_measures.center_x = static_cast<float>(device_width) / 2.0f;
-  if (device_width != surface().width() || device_height != surface().height())
-    m_presenter.resize(device_width, device_height);
+  return true;
+}
+
+std::string no_memory_for(int device_width, int device_height) {
+  char text[120];
+  std::snprintf(text, sizeof text, "vemu: not enough memory for an image of %dx%d pixels",
+                device_width, device_height);
+  return text;
 }
 
 bool SaverView::wait_until(const std::function<bool()>& reached, int timeout_ms) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "window/qt/presenter.h"
 #include "window/shell.h"
@@ -49,7 +50,10 @@ class SaverView {
 
   // The window's client area is now this many device pixels: the backing
   // image and the measures follow, so a scaled screen is drawn one to one.
-  void follow_size(int device_width, int device_height);
+  // False when the memory for the image cannot be had (a huge window under
+  // a limit of address space): the image then has no size and the measures
+  // are 0.
+  [[nodiscard]] bool follow_size(int device_width, int device_height);
 
   // Handles events until `reached` holds or timeout_ms have passed, so that
   // the first frame is drawn for the window's real size and not a passing
@@ -65,6 +69,9 @@ class SaverView {
 // press and any mouse button end the program; moving the mouse, releasing a
 // key and the wheel do nothing.
 bool ends_saver(const QEvent& e);
+
+// The one line that says an image of this size cannot be had.
+std::string no_memory_for(int device_width, int device_height);
 
 // The look of the saver's full-screen windows: no frame, above other windows,
 // out of the task bar, black, the pointer invisible over it.

@@ -1,9 +1,15 @@
 #include "window/qt/screen_covers.h"
 
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "window/qt/saver_view.h"
@@ -28,6 +34,53 @@ QScreen* screen_at(const QList<QScreen*>& screens, const ScreenRect& r) {
   return nullptr;
 }
 
+constexpr int kMonitorCheckMs = 1000;
+
+bool usable(const ScreenRect& r) {
+  return r.width > 0 && r.height > 0;
+}
+
+xcb_connection_t* x_connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// The X screen that `w` lies on, as it is now: the root window's size in
+// logical pixels, and whether RandR reports no active monitor on it at all.
+// Nothing off X.
+struct XScreen {
+  ScreenRect whole;
+  bool no_monitor = false;
+};
+
+std::optional<XScreen> x_screen_of(QWidget& w) {
+  xcb_connection_t* c = x_connection();
+  if (c == nullptr) return std::nullopt;
+  const auto window = static_cast<xcb_window_t>(w.winId());
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+  if (tree == nullptr) return std::nullopt;
+  const xcb_window_t root = tree->root;
+  std::free(tree);
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr);
+  if (g == nullptr) return std::nullopt;
+  const double ratio = w.devicePixelRatioF();
+  XScreen screen;
+  screen.whole = {0, 0, static_cast<int>(std::ceil(g->width / ratio)),
+                  static_cast<int>(std::ceil(g->height / ratio))};
+  std::free(g);
+  // Qt keeps the last monitor it knew when the last one goes: the server's
+  // own list is asked. Servers without monitors in RandR answer with an
+  // error, and Qt's screens are taken as they are.
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+  if (randr != nullptr && randr->present) {
+    xcb_randr_get_monitors_reply_t* monitors =
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr);
+    screen.no_monitor = monitors != nullptr && monitors->nMonitors == 0;
+    std::free(monitors);
+  }
+  return screen;
+}
+
 }  // namespace
 
 CoverWindow::CoverWindow(EndProgram end_program) : m_end_program(std::move(end_program)) {
@@ -43,7 +96,7 @@ bool CoverWindow::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-ScreenCovers::ScreenCovers(QWidget& form1, EndProgram end_program)
+ScreenCovers::ScreenCovers(Form1& form1, EndProgram end_program)
     : m_form1(form1), m_end_program(std::move(end_program)) {
   auto* app = qGuiApp;
   connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
@@ -53,10 +106,39 @@ ScreenCovers::ScreenCovers(QWidget& form1, EndProgram end_program)
   connect(app, &QGuiApplication::screenRemoved, this, &ScreenCovers::place_later);
   connect(app, &QGuiApplication::primaryScreenChanged, this, &ScreenCovers::place_later);
   for (QScreen* s : QGuiApplication::screens()) watch(s);
+  if (xcb_connection_t* c = x_connection()) {
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (randr != nullptr && randr->present) {
+      m_randr_event = randr->first_event;
+      app->installNativeEventFilter(this);
+      // A monitor deleted with xrandr --delmonitor is announced to no
+      // client, and the last one going leaves the X screen bare: the
+      // server's list is looked at once a second as well.
+      m_watch_monitors.setInterval(kMonitorCheckMs);
+      connect(&m_watch_monitors, &QTimer::timeout, this, [this] {
+        const std::optional<XScreen> x = x_screen_of(m_form1);
+        if (x && x->no_monitor != m_no_monitor) place_later();
+      });
+      m_watch_monitors.start();
+    }
+  }
   place(false);
 }
 
-ScreenCovers::~ScreenCovers() = default;
+ScreenCovers::~ScreenCovers() {
+  if (m_randr_event >= 0) qGuiApp->removeNativeEventFilter(this);
+}
+
+bool ScreenCovers::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t") return false;
+  // The server's own report of a change of screens or monitors: the last
+  // monitor going away reaches Qt's screens late or never.
+  const int kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+  if (kind == m_randr_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+      kind == m_randr_event + XCB_RANDR_NOTIFY)
+    place_later();
+  return false;
+}
 
 void ScreenCovers::watch(QScreen* screen) {
   connect(screen, &QScreen::geometryChanged, this, &ScreenCovers::place_later);
@@ -82,6 +164,15 @@ void ScreenCovers::place(bool form1_shown) {
     if (s == QGuiApplication::primaryScreen()) primary = rects.size();
     rects.push_back(rect_of(s));
   }
+  // No monitor at all (every output turned off, say): Qt then offers one
+  // screen of no size, or keeps the last one it knew, yet the X screen is
+  // still there and shows the desktop. The saver covers all of it.
+  const std::optional<XScreen> x = x_screen_of(m_form1);
+  m_no_monitor = x && x->no_monitor;
+  if (x && (x->no_monitor || std::none_of(rects.begin(), rects.end(), usable))) {
+    rects.assign(1, x->whole);
+    primary = 0;
+  }
   const ScreenPlacement placement = place_windows(rects, primary);
 
   // The new covers are up before the old ones go, so that no screen shows
@@ -100,6 +191,7 @@ void ScreenCovers::place(bool form1_shown) {
   if (!placement.form1) return;
   QScreen* target = screen_at(screens, *placement.form1);
   if (target != nullptr && m_form1.screen() != target) m_form1.setScreen(target);
+  m_form1.place(qrect_of(*placement.form1));
   if (!form1_shown) return;
   // Form1 moves to the new primary screen, or takes the new size of its
   // own; its size notification gives the frame loop the new measures. Shown

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "window/end_program.h"
+#include "window/qt/form1.h"
 
 namespace vemu {
 
@@ -30,8 +33,9 @@ class CoverWindow final : public QWidget {
 // (Form1) on the primary screen and a CoverWindow on every other screen that
 // Form1 does not already show, and follows screens being added, removed,
 // moved or made primary while the saver runs. Where the windows go is
-// decided by place_windows().
-class ScreenCovers final : public QObject {
+// decided by place_windows(). With no monitor reported at all, Form1 covers
+// the whole X screen.
+class ScreenCovers final : public QObject, public QAbstractNativeEventFilter {
   Q_OBJECT
 
  public:
@@ -39,20 +43,25 @@ class ScreenCovers final : public QObject {
   // show_saver) and shows the covers, so that Form1, shown last, lies above
   // any cover that overlaps it.
   // end_program is called with status 0 on input in a cover, as Form1 does.
-  explicit ScreenCovers(QWidget& form1, EndProgram end_program = end_process);
+  explicit ScreenCovers(Form1& form1, EndProgram end_program = end_process);
   ~ScreenCovers() override;
 
   std::size_t cover_count() const { return m_covers.size(); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
   void place(bool form1_shown);
   void place_later();
   void watch(QScreen* screen);
 
-  QWidget& m_form1;
+  Form1& m_form1;
   EndProgram m_end_program;
   std::vector<std::unique_ptr<CoverWindow>> m_covers;
   bool m_place_pending = false;
+  int m_randr_event = -1;     // the first RandR event's number, when on X
+  bool m_no_monitor = false;  // as the windows were last placed
+  QTimer m_watch_monitors;
 };
 
 }  // namespace vemu

@@ -12,7 +12,10 @@ namespace vemu {
 namespace {
 
 constexpr int kRetryMs = 50;
-constexpr int kAttempts = 40;  // two seconds
+// Past the first two seconds another client's grab is a long one (a locked
+// menu, a stuck program): tried less often, but never given up.
+constexpr int kQuickAttempts = 40;
+constexpr int kSlowRetryMs = 250;
 // At most so many raises a second, should another client fight for the top.
 constexpr int kRestackDelayMs = 50;
 
@@ -32,10 +35,8 @@ ScreenGrab::ScreenGrab(QWidget& form1) : m_form1(form1) {
   m_restack.setSingleShot(true);
   m_restack.setInterval(kRestackDelayMs);
   connect(&m_restack, &QTimer::timeout, this, [this] { restack(); });
-  m_retry.setInterval(kRetryMs);
   connect(&m_retry, &QTimer::timeout, this, [this] { try_grab(); });
-  try_grab();
-  if (!m_keyboard || !m_pointer) m_retry.start();
+  grab_again();
 }
 
 ScreenGrab::~ScreenGrab() {
@@ -74,9 +75,20 @@ void ScreenGrab::try_grab() {
     m_pointer = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
   }
-  // Past the last attempt the saver runs without: its own windows still end
-  // it on input, as they would without the grab.
-  if ((m_keyboard && m_pointer) || m_attempts >= kAttempts) m_retry.stop();
+  // Until both are held the saver runs without, its own windows still ending
+  // it on input; the attempts go on until they are.
+  if (m_keyboard && m_pointer) {
+    m_retry.stop();
+  } else if (m_attempts == kQuickAttempts) {
+    m_retry.setInterval(kSlowRetryMs);
+  }
+}
+
+void ScreenGrab::grab_again() {
+  m_attempts = 0;
+  m_retry.setInterval(kRetryMs);
+  try_grab();
+  if (!m_keyboard || !m_pointer) m_retry.start();
 }
 
 void ScreenGrab::watch_visibility(std::uint32_t window) {
@@ -129,9 +141,7 @@ bool ScreenGrab::nativeEventFilter(const QByteArray& type, void* message, qintpt
       if (map->window == m_window) {
         // Mapped again (moved to another screen, say): the grabs went with
         // the unmap and are taken anew.
-        m_attempts = 0;
-        try_grab();
-        if (!m_keyboard || !m_pointer) m_retry.start();
+        grab_again();
       } else if (is_ours(map->window)) {
         // A cover that comes with a new screen is watched as well.
         watch_visibility(map->window);
@@ -148,11 +158,28 @@ bool ScreenGrab::nativeEventFilter(const QByteArray& type, void* message, qintpt
       }
       break;
     }
+    case XCB_FOCUS_OUT: {
+      // The focus went elsewhere: a window that took it would get the keys
+      // were the keyboard not grabbed. The grab is taken again (a grab the
+      // saver holds already is merely renewed), and the retries go on until
+      // it is. Focus moves that grabs themselves cause are left alone.
+      const auto* focus = static_cast<const xcb_focus_out_event_t*>(message);
+      if (focus->event == m_window && focus->mode != XCB_NOTIFY_MODE_GRAB &&
+          focus->mode != XCB_NOTIFY_MODE_UNGRAB && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR) {
+        m_keyboard = false;
+        m_pointer = false;
+        grab_again();
+      }
+      break;
+    }
     case XCB_VISIBILITY_NOTIFY: {
       const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
-      if (visibility->state != XCB_VISIBILITY_UNOBSCURED && is_ours(visibility->window) &&
-          !m_restack.isActive())
-        m_restack.start();
+      if (visibility->state != XCB_VISIBILITY_UNOBSCURED && is_ours(visibility->window)) {
+        if (!m_restack.isActive()) m_restack.start();
+        // Something lies over the saver: whatever took the grabs from it (or
+        // never let it have them) is asked again.
+        if ((!m_keyboard || !m_pointer) && !m_retry.isActive()) grab_again();
+      }
       break;
     }
     default:

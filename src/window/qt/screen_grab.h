@@ -17,9 +17,11 @@ namespace vemu {
 // - It grabs the keyboard and the pointer for Form1, so that every key
 //   reaches Form1 whichever window has the focus (a window mapped later that
 //   takes it, say), and a button pressed anywhere does too. Another client
-//   may hold a grab for a moment (a menu, a window manager's key binding):
-//   the grab is tried again every 50 ms for two seconds, the saver running
-//   meanwhile; and again whenever Form1 is mapped anew.
+//   may hold a grab for a moment (a menu, a window manager's key binding) or
+//   for long: the grab is tried again every 50 ms for two seconds and every
+//   quarter of a second after that until it is taken, the saver running
+//   meanwhile. It is taken again whenever Form1 is mapped anew, loses the
+//   focus or is obscured.
 // - It keeps the saver's windows above windows mapped or raised after them:
 //   when one of them is obscured it is raised again. Without a window
 //   manager the covers of other screens go just below Form1, never above
@@ -43,6 +45,8 @@ class ScreenGrab final : public QObject, public QAbstractNativeEventFilter {
 
  private:
   void try_grab();
+  // Starts the attempts afresh: one now, then quick retries.
+  void grab_again();
   void watch_visibility(std::uint32_t window);
   bool is_ours(std::uint32_t window) const;
   void restack();

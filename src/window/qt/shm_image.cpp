@@ -79,6 +79,14 @@ struct ShmImage::Connection {
   bool unread_reply = false;
   unsigned int unread_reply_sequence = 0;
   std::vector<xcb_rectangle_t> clip;
+  // Where the image is not in shared memory: the pixmap on the server that
+  // the pieces go into, the image's size then, and the rectangle being cut
+  // into pieces.
+  std::uint32_t socket_pixmap = 0;
+  int socket_width = 0;
+  int socket_height = 0;
+  bool socket_pixmap_works = true;
+  std::vector<std::uint32_t> piece;
 };
 
 std::unique_ptr<ShmImage> ShmImage::open(std::uint32_t window) {
@@ -116,6 +124,7 @@ ShmImage::ShmImage(std::unique_ptr<Connection> connection) : m_x(std::move(conne
 
 ShmImage::~ShmImage() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+  if (m_x->socket_pixmap != 0) xcb_free_pixmap(m_x->c, m_x->socket_pixmap);
   xcb_free_gc(m_x->c, m_x->gc);
   xcb_free_gc(m_x->c, m_x->copy_gc);
   xcb_flush(m_x->c);
@@ -157,25 +166,96 @@ void ShmImage::put(const Surface& surface, std::span<const Surface::Area> areas)
 }
 
 void ShmImage::put_through_socket(const Surface& surface, std::span<const Surface::Area> areas) {
-  // The shared memory ran out: whole rows through the socket, a few at a
-  // time, as the request size allows.
+  // The image is not in shared memory (the server could not attach it: a
+  // display on another machine, a server run by another user): each changed
+  // rectangle's own pixels go through the socket, in pieces under the
+  // request size limit, into a pixmap of the window's size on the server.
+  // One copy from there, clipped to the rectangles, then shows the frame in
+  // one request, so that no client ever sees part of it. Straight into the
+  // window, only where the server has no memory for such a pixmap.
   Connection& x = *m_x;
-  const auto* bits = reinterpret_cast<const char*>(surface.bits());
-  const auto width = static_cast<std::uint16_t>(surface.stride());
-  const int rows = std::max(1, 65536 / surface.stride());
-  for (const Surface::Area& a : areas) {
-    for (int y = a.top; y < a.bottom; y += rows) {
-      const int n = std::min(rows, a.bottom - y);
-      const std::size_t offset = static_cast<std::size_t>(y) * surface.stride() * 4;
-      xcb_put_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.window, x.gc, width,
-                    static_cast<std::uint16_t>(n), 0, static_cast<std::int16_t>(y), 0, x.depth,
-                    static_cast<std::uint32_t>(std::size_t{width} * n * 4),
-                    reinterpret_cast<const std::uint8_t*>(bits + offset));
-      ++m_requests;
-      m_pixels_sent += std::uint64_t{width} * static_cast<std::uint64_t>(n);
+  const int width = surface.width();
+  const int height = surface.height();
+  if (x.socket_pixmap != 0 && (x.socket_width != width || x.socket_height != height)) {
+    xcb_free_pixmap(x.c, x.socket_pixmap);
+    x.socket_pixmap = 0;
+  }
+  if (x.socket_pixmap == 0 && x.socket_pixmap_works) {
+    const std::uint32_t pixmap = xcb_generate_id(x.c);
+    xcb_generic_error_t* error =
+        xcb_request_check(x.c, xcb_create_pixmap_checked(x.c, x.depth, pixmap, x.window,
+                                                         static_cast<std::uint16_t>(width),
+                                                         static_cast<std::uint16_t>(height)));
+    if (error == nullptr) {
+      x.socket_pixmap = pixmap;
+      x.socket_width = width;
+      x.socket_height = height;
+    } else {
+      std::free(error);
+      x.socket_pixmap_works = false;
     }
   }
+  const std::uint32_t target = x.socket_pixmap != 0 ? x.socket_pixmap : x.window;
+
+  // The request's fixed part and the pixels, in bytes, kept well below the
+  // server's limit (and below a size that would hold the socket up long).
+  const std::size_t limit = std::min<std::size_t>(
+      std::size_t{xcb_get_maximum_request_length(x.c)} * 4 - 64, std::size_t{256} * 1024);
+  const std::size_t stride = static_cast<std::size_t>(surface.stride());
+  for (const Surface::Area& a : areas) {
+    // A piece is as many whole rows of the rectangle as fit, or, for a row
+    // wider than the limit, part of one.
+    const int columns = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(a.width()), std::max<std::size_t>(1, limit / 4)));
+    const int rows =
+        static_cast<int>(std::max<std::size_t>(1, limit / (static_cast<std::size_t>(columns) * 4)));
+    for (int top = a.top; top < a.bottom; top += rows) {
+      const int n = std::min(rows, a.bottom - top);
+      for (int left = a.left; left < a.right; left += columns) {
+        const int w = std::min(columns, a.right - left);
+        x.piece.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(n));
+        for (int y = 0; y < n; ++y) {
+          const std::uint32_t* from =
+              surface.bits() + static_cast<std::size_t>(top + y) * stride + left;
+          std::copy(from, from + w, x.piece.begin() + static_cast<std::ptrdiff_t>(y) * w);
+        }
+        xcb_put_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, target, x.gc, static_cast<std::uint16_t>(w),
+                      static_cast<std::uint16_t>(n), static_cast<std::int16_t>(left),
+                      static_cast<std::int16_t>(top), 0, x.depth,
+                      static_cast<std::uint32_t>(x.piece.size() * 4),
+                      reinterpret_cast<const std::uint8_t*>(x.piece.data()));
+        ++m_requests;
+        m_pixels_sent += x.piece.size();
+      }
+    }
+  }
+  if (target != x.window) {
+    copy_clipped(x.socket_pixmap, areas);
+  }
   xcb_flush(x.c);
+}
+
+void ShmImage::copy_clipped(std::uint32_t pixmap, std::span<const Surface::Area> areas) {
+  // One copy through a clip of all the rectangles: the server walks the
+  // clip's boxes itself, which costs far less than a request for each, and
+  // no client sees the window between two of them.
+  Connection& x = *m_x;
+  x.clip.clear();
+  Surface::Area box = areas.front();
+  for (const Surface::Area& a : areas) {
+    x.clip.push_back({static_cast<std::int16_t>(a.left), static_cast<std::int16_t>(a.top),
+                      static_cast<std::uint16_t>(a.width()),
+                      static_cast<std::uint16_t>(a.height())});
+    box = {std::min(box.left, a.left), std::min(box.top, a.top), std::max(box.right, a.right),
+           std::max(box.bottom, a.bottom)};
+  }
+  xcb_set_clip_rectangles(x.c, XCB_CLIP_ORDERING_UNSORTED, x.copy_gc, 0, 0,
+                          static_cast<std::uint32_t>(x.clip.size()), x.clip.data());
+  xcb_copy_area(x.c, pixmap, x.window, x.copy_gc, static_cast<std::int16_t>(box.left),
+                static_cast<std::int16_t>(box.top), static_cast<std::int16_t>(box.left),
+                static_cast<std::int16_t>(box.top), static_cast<std::uint16_t>(box.width()),
+                static_cast<std::uint16_t>(box.height()));
+  m_requests += 2;
 }
 
 bool ShmImage::copy_from_pixmap(const Surface& surface, Segment& segment,
@@ -203,25 +283,9 @@ bool ShmImage::copy_from_pixmap(const Surface& surface, Segment& segment,
     segment.width = width;
     segment.height = height;
   }
-  // One copy through a clip of all the rectangles: the server walks the
-  // clip's boxes itself, which costs far less than a request for each.
-  x.clip.clear();
-  Surface::Area box = areas.front();
-  for (const Surface::Area& a : areas) {
-    x.clip.push_back({static_cast<std::int16_t>(a.left), static_cast<std::int16_t>(a.top),
-                      static_cast<std::uint16_t>(a.width()),
-                      static_cast<std::uint16_t>(a.height())});
-    box = {std::min(box.left, a.left), std::min(box.top, a.top), std::max(box.right, a.right),
-           std::max(box.bottom, a.bottom)};
+  for (const Surface::Area& a : areas)
     m_pixels_sent += static_cast<std::uint64_t>(a.width()) * static_cast<std::uint64_t>(a.height());
-  }
-  xcb_set_clip_rectangles(x.c, XCB_CLIP_ORDERING_UNSORTED, x.copy_gc, 0, 0,
-                          static_cast<std::uint32_t>(x.clip.size()), x.clip.data());
-  xcb_copy_area(x.c, segment.pixmap, x.window, x.copy_gc, static_cast<std::int16_t>(box.left),
-                static_cast<std::int16_t>(box.top), static_cast<std::int16_t>(box.left),
-                static_cast<std::int16_t>(box.top), static_cast<std::uint16_t>(box.width()),
-                static_cast<std::uint16_t>(box.height()));
-  m_requests += 2;
+  copy_clipped(segment.pixmap, areas);
   // Asked now and collected before the next frame: by then the reply, which
   // the server sends after the copy, has long arrived.
   x.unread_reply_sequence = xcb_get_input_focus(x.c).sequence;
@@ -258,10 +322,12 @@ void* ShmImage::allocate(std::size_t bytes) {
   const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return nullptr;
   void* address = ::shmat(id, nullptr, 0);
-  if (address == reinterpret_cast<void*>(-1)) {
-    ::shmctl(id, IPC_RMID, nullptr);
-    return nullptr;
-  }
+  // Marked for removal at once, before anything can go wrong: the segment
+  // then lives exactly as long as its users, however this process ends (a
+  // SIGTERM during the round trip to the server below, say), and the server
+  // can still attach it by its id meanwhile, as Linux allows.
+  ::shmctl(id, IPC_RMID, nullptr);
+  if (address == reinterpret_cast<void*>(-1)) return nullptr;
   // Huge pages where the system lets shared memory have them on request
   // (transparent huge pages for shared memory set to "advise"): a tall line
   // then needs a fresh address translation every few hundred rows instead of
@@ -281,9 +347,6 @@ void* ShmImage::allocate(std::size_t bytes) {
     error = xcb_request_check(
         x.c, xcb_shm_attach_checked(x.c, segment, static_cast<std::uint32_t>(id), /*read_only=*/1));
   }
-  // Once both sides are attached the name can go: the segment then lives
-  // exactly as long as its users, whatever way this process ends.
-  ::shmctl(id, IPC_RMID, nullptr);
   if (error != nullptr) {
     std::free(error);
     ::shmdt(address);

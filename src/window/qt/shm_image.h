@@ -15,7 +15,9 @@ namespace vemu {
 // PixelMemory it hands out segments the server has attached; put() then
 // sends changed rectangles without copying a pixel on this side: where the
 // server offers pixmaps over shared memory, as one copy from such a pixmap
-// clipped to the rectangles, otherwise as a put request for each.
+// clipped to the rectangles, otherwise as a put request for each. Where the
+// server cannot attach the memory, each rectangle's pixels go through the
+// socket into a pixmap on the server, shown with one clipped copy.
 //
 // The server reads a segment after the request that names it, so the next
 // frame must not write into it before the server has taken the last one:
@@ -55,6 +57,8 @@ class ShmImage final : public PixelMemory, public QAbstractNativeEventFilter {
   bool copy_from_pixmap(const Surface& surface, Segment& segment,
                         std::span<const Surface::Area> areas);
   void put_through_socket(const Surface& surface, std::span<const Surface::Area> areas);
+  // Shows the rectangles of `pixmap` in the window, in one copy.
+  void copy_clipped(std::uint32_t pixmap, std::span<const Surface::Area> areas);
 
   std::unique_ptr<Connection> m_x;
   std::uint64_t m_requests = 0;

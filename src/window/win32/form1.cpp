@@ -72,16 +72,34 @@ Form1::~Form1() {
 }
 
 bool Form1::show() {
+  if (!place()) return false;
+  ShowWindow(m_form1, SW_SHOW);
+  SetForegroundWindow(m_form1);
+  SetFocus(m_form1);
+  UpdateWindow(m_form1);
+  return true;
+}
+
+bool Form1::place() {
   const ScreenPlacement placement = place_on_monitors();
   if (!placement.form1) return false;
   // A popup without frame, above everything, with no task-bar button.
   constexpr DWORD style = WS_POPUP | WS_CLIPCHILDREN;
   constexpr DWORD ex_style = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
   const ScreenRect& r = *placement.form1;
-  // The window also records itself in m_form1 while it is being created.
-  m_form1 = CreateWindowExW(ex_style, kForm1Class, L"Form1", style, r.x, r.y, r.width, r.height,
-                            nullptr, nullptr, m_instance, this);
-  if (m_form1 == nullptr) return false;
+  if (m_form1 == nullptr) {
+    // The window also records itself in m_form1 while it is being created.
+    m_form1 = CreateWindowExW(ex_style, kForm1Class, L"Form1", style, r.x, r.y, r.width, r.height,
+                              nullptr, nullptr, m_instance, this);
+    if (m_form1 == nullptr) return false;
+  } else {
+    // Its size message gives the frame loop the new measures for the next
+    // frame.
+    SetWindowPos(m_form1, HWND_TOPMOST, r.x, r.y, r.width, r.height, SWP_NOACTIVATE);
+  }
+  // The new covers are up before the old ones go, so that no monitor shows
+  // the desktop in between.
+  std::vector<HWND> covers;
   for (const ScreenRect& c : placement.covers) {
     HWND cover = CreateWindowExW(ex_style, kCoverClass, L"", style, c.x, c.y, c.width, c.height,
                                  nullptr, nullptr, m_instance, this);
@@ -89,12 +107,10 @@ bool Form1::show() {
     // Where a cover overlaps the primary monitor it stays below Form1.
     SetWindowPos(cover, m_form1, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(cover, SW_SHOWNOACTIVATE);
-    m_covers.push_back(cover);
+    covers.push_back(cover);
   }
-  ShowWindow(m_form1, SW_SHOW);
-  SetForegroundWindow(m_form1);
-  SetFocus(m_form1);
-  UpdateWindow(m_form1);
+  m_covers.swap(covers);
+  for (HWND old : covers) DestroyWindow(old);
   return true;
 }
 
@@ -126,6 +142,12 @@ LRESULT Form1::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETCURSOR:
       SetCursor(m_blank_cursor);
       return TRUE;
+    case WM_DISPLAYCHANGE:
+      // A new resolution, or monitors added or gone: the windows follow the
+      // monitors as they are now. Every top-level window hears of it; Form1
+      // answers for all.
+      if (hwnd == m_form1) place();
+      return 0;
     case WM_SIZE:
       if (hwnd == m_form1) {
         const int width = LOWORD(lparam);

@@ -14,7 +14,9 @@ namespace vemu {
 // primary monitor, kept out of the task bar, that presents the backing image,
 // plus a black window of the same kind over every other monitor. The pointer
 // is invisible over all of them; any key (system keys too) or mouse button
-// ends the program at once, mouse movement does nothing.
+// ends the program at once, mouse movement does nothing. A change of
+// resolution or of the monitors moves the windows to the monitors as they
+// are then, and the next frame is drawn at the new size.
 class Form1 final : public EventPump {
  public:
   // end_program is called with status 0 on the first key or mouse button; it
@@ -40,6 +42,10 @@ class Form1 final : public EventPump {
  private:
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  // Puts Form1 over the primary monitor and a cover over every other one,
+  // making the windows first and moving them after a change of the
+  // displays. False when Form1 could not be made.
+  bool place();
   void paint(HWND hwnd);
   // Copies one rectangle of the backing image to the same place in dc.
   void send(HDC dc, const RECT& r);
