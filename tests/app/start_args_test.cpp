@@ -215,8 +215,11 @@ TEST(StartArgsTest, TheXscreensaverListOptionsStandAlone) {
       {{"--help", "--add-to-xscreensaver"}, Kind::help},
       // Another argument would be ignored or mean a second thing at once.
       {{"--add-to-xscreensaver", "--root"}, Kind::refused},
-      {{"/c", "--remove-from-xscreensaver"}, Kind::refused},
-      {{"--add-to-xscreensaver=yes"}, Kind::refused},
+      // Like --help, they count only as the first argument: the mode rule
+      // comes first, and later on they are arguments passed over.
+      {{"/c", "--remove-from-xscreensaver"}, Kind::configure},
+      {{"/s", "--add-to-xscreensaver"}, Kind::saver},
+      {{"--add-to-xscreensaver=yes"}, Kind::saver},
   };
   for (const KindCase& c : cases) EXPECT_EQ(read(c.args).kind, c.kind) << joined(c.args);
   EXPECT_EQ(read({"--add-to-xscreensaver", "x"}).message,
