@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws Vemu's icon, a falling drop above the ripple it will make, and writes
 it as a Windows .ico with the sizes 16, 24, 32, 48, 64, 128 and 256 pixels
-(256 as PNG, the others as 32-bit DIBs with alpha).
+(256 as PNG, the others as 32-bit DIBs with alpha), or as one PNG of a given
+size (the web page's icons).
 
     tools/icon/make_icon.py OUT.ico
+    tools/icon/make_icon.py --png SIZE OUT.png
 
 Every size is drawn afresh from the same shapes, with 4 x 4 samples a pixel,
 so the small ones stay sharp instead of being shrunk from the large one. The
@@ -103,7 +105,12 @@ def ico():
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 2:
-        sys.exit('usage: make_icon.py OUT.ico')
-    with open(sys.argv[1], 'wb') as f:
-        f.write(ico())
+    if len(sys.argv) == 2:
+        data = ico()
+    elif len(sys.argv) == 4 and sys.argv[1] == '--png' and sys.argv[2].isdigit() and \
+            16 <= int(sys.argv[2]) <= 1024:
+        data = png(draw(int(sys.argv[2])))
+    else:
+        sys.exit('usage: make_icon.py OUT.ico\n       make_icon.py --png SIZE OUT.png  (SIZE 16 to 1024)')
+    with open(sys.argv[-1], 'wb') as f:
+        f.write(data)
