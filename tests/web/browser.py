@@ -114,10 +114,19 @@ class Chromium:
             time.sleep(0.05)
         raise TimeoutError(f"never true: {expression}")
 
+    PAGE_READY = ("document.readyState === 'complete' && !!window.vemuPage && "
+                  "window.vemuPage.ready === true")
+
     def open(self, url):
         self.send("Page.navigate", url=url)
-        self.wait_for("document.readyState === 'complete' && !!window.vemuPage && "
-                      "window.vemuPage.ready === true")
+        self.wait_for(self.PAGE_READY)
+
+    def reload(self):
+        # The old page's state must not pass for the new one's.
+        self.evaluate("window.vemuPage = undefined")
+        # Not a forced reload, which would pass by the page's service worker.
+        self.send("Page.reload")
+        self.wait_for(self.PAGE_READY)
 
     def screenshot(self):
         data = self.send("Page.captureScreenshot", format="png")["data"]
@@ -133,13 +142,24 @@ class Chromium:
         self.send("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left",
                   clickCount=1)
 
-    def mouse_move(self, x, y):
-        self.send("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+    def mouse_up(self, x, y):
+        self.send("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left",
+                  clickCount=1)
 
-    def key(self, key, code, key_code):
+    def mouse_move(self, x, y, held=False):
+        self.send("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y,
+                  button="left" if held else "none", buttons=1 if held else 0)
+
+    SHIFT = 8  # the protocol's modifier bit
+
+    def key(self, key, code, key_code, modifiers=0):
+        # A key that types a character (Space, Enter) carries its text, as a
+        # real key press does.
+        text = {" ": " ", "Enter": "\r"}.get(key)
         for kind in ("keyDown", "keyUp"):
+            extra = {"text": text} if text and kind == "keyDown" else {}
             self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code,
-                      windowsVirtualKeyCode=key_code)
+                      windowsVirtualKeyCode=key_code, modifiers=modifiers, **extra)
 
     def type_text(self, text):
         self.send("Input.insertText", text=text)
