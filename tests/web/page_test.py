@@ -140,9 +140,9 @@ class PixelIdentity(PageTest):
          (150, 7, 128)),
         ("a word given three times too", {}, "?run&brightness=70&brightness=80&brightness=90",
          (100, 10, 128)),
-        ("a NUL makes a value no number", {"Object": "150"}, "?run&drops=120%00abc", (150, 10, 128)),
-        ("a NUL in a word makes it no word", {"Object": "150"}, "?run&drops%00=120",
-         (150, 10, 128)),
+        ("a NUL makes a value no number", {"Object": "50"}, "?run&drops=200%00abc", (50, 10, 128)),
+        ("a NUL in a word makes it no word", {"Object": "50"}, "?run&drops%00=200",
+         (50, 10, 128)),
         # As the saver reads the settings file: the number stops at the NUL.
         ("a stored text with a NUL is read up to it", {"Object": "12\0abc", "Per": "12\0abc"},
          "?run", (100, 12, 128)),
@@ -710,7 +710,9 @@ class Offline(PageTest):
             self.url = url
             self.store({"Object": "150"})
             b.open(url + "/?run&fineness=20")
-            b.wait_for("navigator.serviceWorker.ready.then(() => true)")
+            # (Never a promise that may not settle: the protocol would wait for it.)
+            b.wait_for("Promise.race([navigator.serviceWorker.ready.then(() => true),"
+                       " new Promise((done) => setTimeout(() => done(false), 500))])")
             b.wait_for("!!navigator.serviceWorker.controller")
         with self.assertRaises(urllib.error.URLError):
             urllib.request.urlopen(url + "/", timeout=10)

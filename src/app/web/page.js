@@ -191,7 +191,9 @@ if ("serviceWorker" in navigator) {
   // starts too; in the form and on the settings button they are the
   // controls' own.
   document.addEventListener("keydown", (e) => {
-    if (running || overlay.hidden || e.repeat || (e.key !== "Enter" && e.key !== " ")) return;
+    // (A key that has just ended a run is no start.)
+    if (running || overlay.hidden || e.repeat || e.defaultPrevented) return;
+    if (e.key !== "Enter" && e.key !== " ") return;
     if (e.altKey || e.ctrlKey || e.metaKey) return;
     if (form.contains(e.target) || e.target === settingsButton) return;
     e.preventDefault();
