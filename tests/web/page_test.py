@@ -505,13 +505,14 @@ class Keyboard(FormPage):
         self.assertEqual(self.stored(), {k: None for k in ITEMS})
 
     def value_when_still(self, bar):
-        """The scroll bar's value once it has not moved for half a second."""
-        last, since, deadline = None, time.monotonic(), time.monotonic() + 20
+        """The scroll bar's value once it has not moved for a second (twenty
+        times the repeat's interval)."""
+        last, since, deadline = None, time.monotonic(), time.monotonic() + 30
         while time.monotonic() < deadline:
             value = self.browser.evaluate(f"document.getElementById('vemu-{bar}').value")
             if value != last:
                 last, since = value, time.monotonic()
-            elif time.monotonic() - since > 0.5:
+            elif time.monotonic() - since > 1.0:
                 return value
             time.sleep(0.05)
         raise TimeoutError(f"{bar} never came to rest")

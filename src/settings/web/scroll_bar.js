@@ -16,7 +16,7 @@
 
 // Held down, an arrow or the track repeats its step after this delay and
 // then at this interval, as the desktop's scroll bars do.
-const vemuScrollFirstRepeatMs = 350;
+const vemuScrollFirstRepeatMs = 500;
 const vemuScrollRepeatMs = 50;
 
 function vemuScrollBar(el, lower, upper, largeChange, changed) {
