@@ -1,12 +1,13 @@
 // The browser's side of the page: canvas, timer, input, full screen, the
 // start overlay, the address's words, the benchmark and the service worker
-// that keeps the page for offline use. Every rule comes from
-// the WebAssembly core (vemu.js); this script only wires the browser to it.
+// that keeps the page for offline use. Every rule comes from the WebAssembly
+// core (vemu.js); this script only wires the browser to it.
 //
 // Address words: ?run starts at once without the overlay; drops=, fineness=
-// and brightness= give values for this load (the desktop options' rules; a
-// refused one is named on the page and in the console, and the stored value
-// is used); ?bench measures the frame build instead of running.
+// and brightness= give values for this load (the desktop options' rules, a
+// word at most once; a refused one is named on the page and in the console,
+// and the stored value is used); ?bench measures the frame build instead of
+// running.
 "use strict";
 
 // After one visit the page opens with the server gone (sw.js keeps its
