@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/ with Debian's emscripten: the saver's
-# core in WebAssembly (vemu.js, vemu.wasm) beside index.html, page.js and
-# page.css. Serve that folder with any static file server, for example
+# core in WebAssembly (vemu.js, vemu.wasm) beside index.html, page.js,
+# page.css, the web app manifest, its icons, the favicon and the service
+# worker sw.js (the icons drawn by tools/icon/make_icon.py). Serve that
+# folder with any static file server, for example
 #   python3 -m http.server --bind 127.0.0.1 --directory build-web 8000
 # and open http://127.0.0.1:8000/ (or .../?run to start at once).
 #   scripts/build-web.sh tests   also the core's unit tests, to run under node

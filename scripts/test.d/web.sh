@@ -4,8 +4,10 @@
 # in headless Chromium served by a plain static server on 127.0.0.1: the
 # canvas and the screen against vemu-render's frames (stored settings,
 # settings in the address, device pixel ratio 2), the pacing, the form's
-# load, rules and buttons with localStorage read back, and the inputs that
-# end a run. Installs nothing (the packages are in scripts/test-packages.txt);
+# load, rules and buttons with localStorage read back, its accessibility
+# tree, focus, Tab order and scroll bar steps (tests/dialog's shared table),
+# the keys that start and the inputs that end a run, the manifest and icons,
+# and a reload with the server stopped (the service worker). Installs nothing (the packages are in scripts/test-packages.txt);
 # ends with one summary line.
 set -euo pipefail
 cd "$(dirname "$0")/../.."

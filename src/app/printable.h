@@ -7,8 +7,9 @@ namespace vemu {
 
 // Text from the command line or the environment, fit for a one-line
 // message: control characters would break the line (or drive the terminal)
-// and become '?', and past `max_shown` characters an endless value would bury
-// the message, so the rest becomes "...".
+// and become '?', and past `max_shown` bytes an endless value would bury
+// the message, so the rest becomes "..." (cut between UTF-8 characters, never
+// inside one).
 std::string printable(std::string_view text, std::size_t max_shown = 40);
 
 }  // namespace vemu

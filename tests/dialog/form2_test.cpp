@@ -12,10 +12,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,27 +193,70 @@ TEST_F(Form2Test, TextAndBarSettleAfterOneExchange) {
 
 // --- A scroll bar writes its text box --------------------------------------
 
-TEST_F(Form2Test, KeysAndTrackClicksStepTheBarAndWriteTheTextBox) {
+// One row of the scroll bar steps every shell's dialog test goes through.
+struct StepRow {
+  std::string bar;
+  std::string input;
+  std::string text_after;
+};
+
+std::vector<StepRow> scroll_bar_steps() {
+  std::ifstream in(VEMU_SCROLL_BAR_STEPS);
+  EXPECT_TRUE(in) << VEMU_SCROLL_BAR_STEPS;
+  std::vector<StepRow> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    StepRow row;
+    if (words >> row.bar >> row.input >> row.text_after) rows.push_back(row);
+  }
+  return rows;
+}
+
+// Where a click on a part of a scroll bar lands: the style's own rectangle.
+QPoint centre_of(QScrollBar* b, QStyle::SubControl part) {
+  QStyleOptionSlider option;
+  option.initFrom(b);
+  option.subControls = QStyle::SC_All;
+  option.orientation = b->orientation();
+  option.minimum = b->minimum();
+  option.maximum = b->maximum();
+  option.sliderPosition = b->sliderPosition();
+  option.sliderValue = b->value();
+  option.singleStep = b->singleStep();
+  option.pageStep = b->pageStep();
+  option.upsideDown = b->invertedAppearance();
+  return b->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, b).center();
+}
+
+TEST_F(Form2Test, KeysAndClicksStepTheBarAsEveryShellsDialog) {
   open();
   show_active();
-  struct Case {
-    Qt::Key key;
-    const char* text_after;
-  };
-  // HScroll2 starts at 10, steps by 1 and by 5, and stops at 3 and 40.
-  const Case cases[] = {{Qt::Key_Right, "11"}, {Qt::Key_Down, "12"},     {Qt::Key_Left, "11"},
-                        {Qt::Key_Up, "10"},    {Qt::Key_PageDown, "15"}, {Qt::Key_PageUp, "10"},
-                        {Qt::Key_End, "40"},   {Qt::Key_Right, "40"},    {Qt::Key_Home, "3"}};
-  QScrollBar* b = bar("HScroll2");
-  b->setFocus();
-  for (const Case& c : cases) {
-    QTest::keyClick(b, c.key);
-    EXPECT_EQ(texts()[1], c.text_after) << "after key " << c.key;
+  const std::map<std::string, Qt::Key> keys{
+      {"Right", Qt::Key_Right},       {"Left", Qt::Key_Left},
+      {"Down", Qt::Key_Down},         {"Up", Qt::Key_Up},
+      {"PageDown", Qt::Key_PageDown}, {"PageUp", Qt::Key_PageUp},
+      {"Home", Qt::Key_Home},         {"End", Qt::Key_End}};
+  const std::map<std::string, QStyle::SubControl> parts{
+      {"arrow-left", QStyle::SC_ScrollBarSubLine},
+      {"arrow-right", QStyle::SC_ScrollBarAddLine},
+      {"track-left", QStyle::SC_ScrollBarSubPage},
+      {"track-right", QStyle::SC_ScrollBarAddPage}};
+  const std::vector<StepRow> rows = scroll_bar_steps();
+  ASSERT_FALSE(rows.empty());
+  for (const StepRow& row : rows) {
+    QScrollBar* b = bar(row.bar.c_str());
+    if (const auto key = keys.find(row.input); key != keys.end()) {
+      b->setFocus();
+      QTest::keyClick(b, key->second);
+    } else {
+      const auto part = parts.find(row.input);
+      ASSERT_NE(part, parts.end()) << row.input;
+      QTest::mouseClick(b, Qt::LeftButton, {}, centre_of(b, part->second));
+    }
+    const std::size_t box = static_cast<std::size_t>(row.bar.back() - '1');
+    EXPECT_EQ(texts()[box], row.text_after) << row.bar << " after " << row.input;
   }
-  // A click on the track to the right of the thumb steps by the large change.
-  QScrollBar* b3 = bar("HScroll3");
-  QTest::mouseClick(b3, Qt::LeftButton, {}, QPoint(b3->width() - 25, b3->height() / 2));
-  EXPECT_EQ(texts()[2], "144");
+  EXPECT_TRUE(store.saves.empty());
 }
 
 TEST_F(Form2Test, DraggingTheThumbWritesTheTextOnlyOnRelease) {

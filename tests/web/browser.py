@@ -34,11 +34,12 @@ class Chromium:
         ]
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # Chromium's sandbox refuses root
-        # The protocol pipe is fd 3 (commands in) and fd 4 (replies out).
+        # The protocol pipe is fd 3 (commands in) and fd 4 (replies out);
+        # bash, as the pipes' own numbers may have two digits (sh takes one).
         shell = 'exec "$0" "$@" 3<&%d 4>&%d' % (to_browser_r, from_browser_w)
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
-            ["sh", "-c", shell, "chromium", *args],
+            ["bash", "-c", shell, "chromium", *args],
             pass_fds=(to_browser_r, from_browser_w),
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(to_browser_r)
@@ -114,10 +115,19 @@ class Chromium:
             time.sleep(0.05)
         raise TimeoutError(f"never true: {expression}")
 
+    PAGE_READY = ("document.readyState === 'complete' && !!window.vemuPage && "
+                  "window.vemuPage.ready === true")
+
     def open(self, url):
         self.send("Page.navigate", url=url)
-        self.wait_for("document.readyState === 'complete' && !!window.vemuPage && "
-                      "window.vemuPage.ready === true")
+        self.wait_for(self.PAGE_READY)
+
+    def reload(self):
+        # The old page's state must not pass for the new one's.
+        self.evaluate("window.vemuPage = undefined")
+        # Not a forced reload, which would pass by the page's service worker.
+        self.send("Page.reload")
+        self.wait_for(self.PAGE_READY)
 
     def screenshot(self):
         data = self.send("Page.captureScreenshot", format="png")["data"]
@@ -133,13 +143,24 @@ class Chromium:
         self.send("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left",
                   clickCount=1)
 
-    def mouse_move(self, x, y):
-        self.send("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+    def mouse_up(self, x, y):
+        self.send("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left",
+                  clickCount=1)
 
-    def key(self, key, code, key_code):
+    def mouse_move(self, x, y, held=False):
+        self.send("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y,
+                  button="left" if held else "none", buttons=1 if held else 0)
+
+    SHIFT = 8  # the protocol's modifier bit
+
+    def key(self, key, code, key_code, modifiers=0):
+        # A key that types a character (Space, Enter) carries its text, as a
+        # real key press does.
+        text = {" ": " ", "Enter": "\r"}.get(key)
         for kind in ("keyDown", "keyUp"):
+            extra = {"text": text} if text and kind == "keyDown" else {}
             self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code,
-                      windowsVirtualKeyCode=key_code)
+                      windowsVirtualKeyCode=key_code, modifiers=modifiers, **extra)
 
     def type_text(self, text):
         self.send("Input.insertText", text=text)
@@ -194,8 +215,32 @@ def static_server(folder):
         def log_message(self, *args):
             pass
 
+        # The library's handler refuses addresses past 64 kB; Chromium sends
+        # them up to 2 MB, which the page must take too.
+        longest = 4 << 20
+
+        def handle_one_request(self):
+            self.raw_requestline = self.rfile.readline(self.longest + 1)
+            if len(self.raw_requestline) > self.longest:
+                self.send_error(414)
+                return
+            if not self.raw_requestline:
+                self.close_connection = True
+                return
+            if not self.parse_request():
+                return
+            method = getattr(self, "do_" + self.command, None)
+            if not method:
+                self.send_error(501)
+                return
+            method()
+            self.wfile.flush()
+
     handler = functools.partial(Quiet, directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    # A connection the browser opened ahead and never used must not hold up
+    # the server's end (which would wait for its thread).
+    server.daemon_threads = True
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:

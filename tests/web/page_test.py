@@ -1,20 +1,27 @@
 """The web page in a real browser: headless Chromium loads build-web/ from a
 plain static server. What the canvas shows is vemu-render's frame k, pixel
 for pixel, with stored settings and with settings given in the address; the
-form reads, stores, restores and refuses values as the dialog does; a key or
-a mouse button ends a run and moving the mouse does not.
+form reads, stores, restores and refuses values as the dialog does, and is
+named, focused and stepped by keys and clicks as the desktop dialogs are; a
+key or a mouse button ends a run and moving the mouse does not; the page
+installs as an app and, after one visit, runs with the server gone.
 
     VEMU_WEB_DIR=build-web VEMU_RENDER=build/vemu-render python3 tests/web/page_test.py
 """
 
+import base64
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Chromium, Picture, read_png, static_server  # noqa: E402
@@ -25,6 +32,26 @@ RENDER = os.environ.get("VEMU_RENDER", "build/vemu-render")
 ITEMS = {"Object": "Kalodrin/Object/Object", "Per": "Kalodrin/Object/Per",
          "Co": "Kalodrin/Color/Co"}
 ROWS = ("1", "2", "3")  # HScroll1/Text1 (drop count) ... HScroll3/Text3 (brightness)
+
+# Keys by the names the dialogs' shared tables use: the protocol's key, code
+# and Windows key code.
+KEYS = {
+    "Right": ("ArrowRight", "ArrowRight", 39), "Left": ("ArrowLeft", "ArrowLeft", 37),
+    "Down": ("ArrowDown", "ArrowDown", 40), "Up": ("ArrowUp", "ArrowUp", 38),
+    "PageDown": ("PageDown", "PageDown", 34), "PageUp": ("PageUp", "PageUp", 33),
+    "Home": ("Home", "Home", 36), "End": ("End", "End", 35), "Tab": ("Tab", "Tab", 9),
+    "Enter": ("Enter", "Enter", 13), "Space": (" ", "Space", 32),
+}
+
+# How a scroll bar steps, shared with the desktop dialogs' tests.
+STEPS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dialog",
+                     "scroll_bar_steps.txt")
+
+
+def scroll_bar_steps():
+    with open(STEPS, encoding="utf-8") as f:
+        rows = [line.split("#", 1)[0].split() for line in f]
+    return [tuple(row) for row in rows if row]
 
 
 def setting_options():
@@ -118,6 +145,17 @@ class PixelIdentity(PageTest):
          "?run&drops=120.5&fineness=3&brightness=64", (120.5, 3, 64)),
         ("refused address values keep the stored ones", {"Object": "150", "Co": "70"},
          "?run&drops=abc&fineness=41&brightness=255", (150, 10, 255)),
+        ("a word given twice keeps the stored value, whatever the second is",
+         {"Object": "150", "Per": "7"}, "?run&drops=120&drops=abc&fineness=20&fineness=30",
+         (150, 7, 128)),
+        ("a word given three times too", {}, "?run&brightness=70&brightness=80&brightness=90",
+         (100, 10, 128)),
+        ("a NUL makes a value no number", {"Object": "50"}, "?run&drops=200%00abc", (50, 10, 128)),
+        ("a NUL in a word makes it no word", {"Object": "50"}, "?run&drops%00=200",
+         (50, 10, 128)),
+        # As the saver reads the settings file: the number stops at the NUL.
+        ("a stored text with a NUL is read up to it", {"Object": "12\0abc", "Per": "12\0abc"},
+         "?run", (100, 12, 128)),
     ]
 
     def check_canvas(self, params):
@@ -144,6 +182,30 @@ class PixelIdentity(PageTest):
         self.assertIn("fineness: 41 is outside 3 to 40; the stored value is used", notice)
         self.assertNotIn("colour", notice)
 
+    def test_words_given_twice_and_nuls_are_named_truly(self):
+        self.store({})
+        self.browser.open(self.url + "/?run&drops=120&drops=abc&fineness=7&fineness=8"
+                          "&fineness=9&brightness=100%00x")
+        notice = self.browser.evaluate("document.getElementById('vemu-notice').innerText")
+        self.assertEqual(notice.splitlines(), [
+            "drops: given twice; the stored value is used",
+            "fineness: given twice; the stored value is used",
+            'brightness: "100?x" is not a number; the stored value is used'])
+
+    def test_a_value_of_a_million_characters_is_refused_and_the_page_runs(self):
+        # Chromium takes addresses up to 2 MB; the value is handed to the
+        # core without a copy on its stack, refused as no number, and named
+        # in a notice cut as the desktop's messages are.
+        for name, value in [("digits", "9" * 1_310_000), ("Japanese", "あ" * 200_000)]:
+            with self.subTest(name):
+                self.store({"Object": "150"})
+                self.browser.open(self.url + "/?run&drops=" + urllib.parse.quote(value))
+                self.check_canvas((150, 10, 128))
+                notice = self.browser.evaluate("document.getElementById('vemu-notice').innerText")
+                self.assertTrue(notice.startswith('drops: "' + value[:20]), notice[:80])
+                self.assertTrue(notice.endswith("...; the stored value is used"), notice[-80:])
+                self.assertLess(len(notice.encode()), 240)
+
     def test_screen_shows_the_canvas_one_to_one(self):
         # A screenshot is taken between two frame counts; it must be one of
         # the frames in between, over the whole window.
@@ -167,7 +229,10 @@ class PixelIdentityAtRatio2(PixelIdentity):
 
     width, height, scale = 240, 135, 2
     CASES = PixelIdentity.CASES[:1]
-    test_refused_address_values_are_named_on_the_page = None  # no size of its own
+    # no size of their own
+    test_refused_address_values_are_named_on_the_page = None
+    test_words_given_twice_and_nuls_are_named_truly = None
+    test_a_value_of_a_million_characters_is_refused_and_the_page_runs = None
 
 
 class Pacing(PageTest):
@@ -222,8 +287,8 @@ class Pacing(PageTest):
                    deviceScaleFactor=self.scale, mobile=False)
 
 
-class Form(PageTest):
-    """The overlay's form: the dialog's captions, load, rules and buttons."""
+class FormPage(PageTest):
+    """The overlay's form, and what a user does to it."""
 
     width, height = 640, 480
 
@@ -265,6 +330,10 @@ class Form(PageTest):
     def form_hidden(self):
         return self.browser.evaluate("document.getElementById('vemu-form').hidden")
 
+
+class Form(FormPage):
+    """The dialog's captions, load, rules and buttons."""
+
     def test_the_form_carries_the_dialogs_captions(self):
         self.open_form({})
         texts = self.browser.evaluate(
@@ -281,7 +350,7 @@ class Form(PageTest):
         self.assertEqual(limits, [[50, 200], [3, 40], [64, 255]])
 
     def test_load_and_typing(self):
-        up = ("PageUp", "PageUp", 33)
+        up = KEYS["PageDown"]  # toward the maximum, as on the desktop
         # name, stored, actions, scroll bars and texts afterwards
         cases = [
             ("nothing stored opens with the defaults", {}, [],
@@ -296,6 +365,9 @@ class Form(PageTest):
              [[75, "75"], [10, "10"], [128, "128"]]),
             ("50.5 sets 50 and the text follows", {}, [("type", "vemu-Text1", "50.5")],
              [[50, "50"], [10, "10"], [128, "128"]]),
+            # As the dialog reads the settings file: the whole text is no number.
+            ("stored texts with a NUL are no numbers", {"Object": "150\0", "Per": "12\0abc"},
+             [], [[100, "100"], [10, "10"], [128, "128"]]),
             ("an emptied text box leaves its scroll bar", {}, [("type", "vemu-Text2", "")],
              [[100, "100"], [10, ""], [128, "128"]]),
             ("a number beyond the limits is refused as typed", {},
@@ -316,7 +388,7 @@ class Form(PageTest):
 
     def test_buttons(self):
         stored = {"Object": "150", "Per": "abc", "Co": "200"}
-        up, down, end = ("PageUp", "PageUp", 33), ("PageDown", "PageDown", 34), ("End", "End", 35)
+        up, down, end = KEYS["PageDown"], KEYS["PageUp"], KEYS["End"]
         moved = [("press", "vemu-HScroll1", up, 2), ("press", "vemu-HScroll2", down, 1),
                  ("press", "vemu-HScroll3", end, 1)]
         # name, actions, the button, stored texts afterwards, form closed
@@ -383,6 +455,291 @@ class Form(PageTest):
         frames, picture = self.capture()
         want = render(picture.width, picture.height, int(frames), (200, 40, 255))
         self.assertIsNone(picture.first_difference(want))
+
+
+class Keyboard(FormPage):
+    """The form as the desktop dialogs are worked: the focus, Tab, the scroll
+    bars' keys, arrows, track and thumb."""
+
+    def active(self):
+        return self.browser.evaluate("document.activeElement.id")
+
+    def tab(self, back=False):
+        self.browser.key(*KEYS["Tab"], modifiers=Chromium.SHIFT if back else 0)
+        return self.active()
+
+    def test_focus_starts_on_hscroll1_and_tab_follows_the_desktop_order(self):
+        self.open_form({})
+        self.assertEqual(self.active(), "vemu-HScroll1")
+        order = [self.tab() for _ in range(8)]
+        self.assertEqual(order, ["vemu-" + n for n in (
+            "Text1", "HScroll2", "Text2", "Command1", "Command2", "Command3", "HScroll3",
+            "Text3")])
+        self.assertEqual([self.tab(back=True) for _ in range(8)], ["vemu-" + n for n in (
+            "HScroll3", "Command3", "Command2", "Command1", "Text2", "HScroll2", "Text1",
+            "HScroll1")])
+        # Before the form only the start; the close box is out of the order.
+        self.assertEqual(self.tab(back=True), "vemu-start")
+        # Each opening starts on HScroll1 again.
+        self.browser.click_element("vemu-Command2")
+        self.assertEqual(self.active(), "vemu-start")
+        self.browser.click_element("vemu-settings")
+        self.assertEqual(self.active(), "vemu-HScroll1")
+
+    def click_part(self, bar, part):
+        """A click on an arrow button or on the track beside the thumb."""
+        x, y = self.browser.evaluate(
+            f"(() => {{ const r = document.getElementById('vemu-{bar}').getBoundingClientRect();"
+            " const t = document.querySelector('#vemu-" + bar + " .vemu-scroll-thumb')"
+            ".getBoundingClientRect(); const h = r.height;"
+            f" return {{'arrow-left': [r.left + h / 2, r.top + h / 2],"
+            " 'arrow-right': [r.right - h / 2, r.top + h / 2],"
+            " 'track-left': [(r.left + h + t.left) / 2, r.top + h / 2],"
+            f" 'track-right': [(t.right + r.right - h) / 2, r.top + h / 2]}}[{json.dumps(part)}];"
+            " })()")
+        self.browser.click(x, y)
+
+    def test_scroll_bars_step_as_the_desktop_dialogs(self):
+        self.open_form({})
+        for bar, given, want in scroll_bar_steps():
+            if given in KEYS:
+                self.focus(f"vemu-{bar}")
+                self.browser.key(*KEYS[given])
+            else:
+                self.click_part(bar, given)
+            row = bar[-1]
+            text, now = self.browser.evaluate(
+                f"[document.getElementById('vemu-Text{row}').value,"
+                f" document.getElementById('vemu-{bar}').getAttribute('aria-valuenow')]")
+            self.assertEqual((text, now), (want, want), f"{bar} after {given}")
+        self.assertEqual(self.stored(), {k: None for k in ITEMS})
+
+    def value_when_still(self, bar):
+        """The scroll bar's value once it has not moved for a second (twenty
+        times the repeat's interval)."""
+        last, since, deadline = None, time.monotonic(), time.monotonic() + 30
+        while time.monotonic() < deadline:
+            value = self.browser.evaluate(f"document.getElementById('vemu-{bar}').value")
+            if value != last:
+                last, since = value, time.monotonic()
+            elif time.monotonic() - since > 1.0:
+                return value
+            time.sleep(0.05)
+        raise TimeoutError(f"{bar} never came to rest")
+
+    def test_a_held_press_repeats_and_the_track_stops_under_the_pointer(self):
+        self.open_form({})
+        b = self.browser
+        # Three quarters along HScroll1's track: from 100 by tens until the
+        # thumb is under the pointer, well short of the maximum 200.
+        x, y = b.evaluate(
+            "(() => { const r = document.getElementById('vemu-HScroll1').getBoundingClientRect();"
+            " return [r.left + r.height + 0.75 * (r.width - 2 * r.height), r.top + r.height / 2];"
+            " })()")
+        b.mouse_down(x, y)
+        value = self.value_when_still("HScroll1")
+        thumb = b.evaluate("(() => { const t = document.querySelector('#vemu-HScroll1"
+                           " .vemu-scroll-thumb').getBoundingClientRect();"
+                           " return [t.left, t.right]; })()")
+        b.mouse_up(x, y)
+        self.assertGreater(value, 120)
+        self.assertLess(value, 200)
+        self.assertEqual((value - 100) % 10, 0)
+        self.assertTrue(thumb[0] <= x < thumb[1], f"thumb {thumb}, pointer {x}")
+        self.assertEqual(self.state()[0], [value, str(value)])
+        # An arrow held repeats until it is let go.
+        x, y = b.evaluate(
+            "(() => { const r = document.getElementById('vemu-HScroll2').getBoundingClientRect();"
+            " return [r.left + r.height / 2, r.top + r.height / 2]; })()")
+        b.mouse_down(x, y)
+        b.wait_for("document.getElementById('vemu-HScroll2').value <= 6")
+        b.mouse_up(x, y)
+        value = self.value_when_still("HScroll2")
+        self.assertEqual(self.state()[1], [value, str(value)])
+
+    def test_the_thumb_sets_the_value_when_let_go(self):
+        self.open_form({})
+        b = self.browser
+        x, y, end = b.evaluate(
+            "(() => { const t = document.querySelector('#vemu-HScroll1 .vemu-scroll-thumb')"
+            ".getBoundingClientRect(); const r = document.getElementById('vemu-HScroll1')"
+            ".getBoundingClientRect(); return [t.left + t.width / 2, t.top + t.height / 2,"
+            " r.right + 40]; })()")
+        b.mouse_down(x, y)
+        for step in range(1, 11):
+            b.mouse_move(x + (end - x) * step / 10, y, held=True)
+        moved = b.evaluate("document.querySelector('#vemu-HScroll1 .vemu-scroll-thumb')"
+                           ".getBoundingClientRect().left")
+        self.assertGreater(moved, x)
+        self.assertEqual(self.state()[0], [100, "100"], "the value during the drag")
+        b.mouse_up(end, y)
+        self.assertEqual(self.state()[0], [200, "200"])
+
+    def started(self):
+        """Whether a run began (and goes on: the key that started it is no
+        key that ends it)."""
+        b = self.browser
+        try:
+            b.wait_for("vemuPage.running() && vemuPage.frames() >= 3", timeout=5)
+        except TimeoutError:
+            return False
+        frames = self.frames()
+        b.wait_for(f"vemuPage.frames() > {frames}", timeout=5)
+        return self.running()
+
+    def test_enter_or_space_on_the_overlay_starts_the_saver(self):
+        b = self.browser
+        blur = "document.activeElement.blur()"
+        # name, what to do first, the key, whether the saver starts
+        cases = [
+            ("Enter on the start button", lambda: self.focus("vemu-start"), "Enter", True),
+            ("Space on the start button", lambda: self.focus("vemu-start"), "Space", True),
+            ("Enter on no control", lambda: b.evaluate(blur), "Enter", True),
+            ("Space on no control", lambda: b.evaluate(blur), "Space", True),
+            ("Enter after Cancel", lambda: b.click_element("vemu-Command2"), "Enter", True),
+            ("Enter on a scroll bar is the form's", lambda: None, "Enter", False),
+            ("Space on a form button is the button's", lambda: self.focus("vemu-Command3"),
+             "Space", False),
+            ("Enter in a text box is the form's", lambda: self.focus("vemu-Text1"), "Enter",
+             False),
+        ]
+        for name, first, key, starts in cases:
+            with self.subTest(name):
+                self.open_form({})
+                first()
+                b.key(*KEYS[key])
+                if starts:
+                    self.assertTrue(self.started())
+                    # A key press is a user's gesture: full screen, as a click.
+                    b.wait_for("!!document.fullscreenElement")
+                else:
+                    time.sleep(0.3)
+                    self.assertFalse(self.running())
+                    self.assertFalse(self.form_hidden())
+
+    def test_no_pointer_over_the_running_saver(self):
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/?run")
+        b.wait_for("vemuPage.running()")
+        cursor = ("(() => { const e = document.elementFromPoint(innerWidth / 2, innerHeight / 2);"
+                  " return [e.id, getComputedStyle(e).cursor]; })()")
+        self.assertEqual(b.evaluate(cursor), ["vemu", "none"])
+        b.key("a", "KeyA", 65)
+        b.wait_for("!vemuPage.running()")
+        self.assertNotEqual(b.evaluate(cursor)[1], "none")
+
+
+class Accessibility(PageTest):
+    """What a screen reader is told: the accessibility tree's roles, names and
+    values."""
+
+    width, height = 640, 480
+
+    def tree(self):
+        nodes = self.browser.send("Accessibility.getFullAXTree")["nodes"]
+        return [(n.get("role", {}).get("value"), n.get("name", {}).get("value"),
+                 n.get("value", {}).get("value"))
+                for n in nodes if not n.get("ignored")]
+
+    def test_every_control_is_named_and_the_form_is_a_dialog(self):
+        self.store({"Per": "7"})
+        b = self.browser
+        b.open(self.url + "/")
+        b.wait_for("!document.getElementById('vemu-form').hidden")
+        tree = self.tree()
+        named = {(role, name) for role, name, _ in tree}
+        for role_name in [("dialog", "スクリーンセーバー\u3000Vemu\u3000設定画面"),
+                          ("button", "閉じる"), ("button", "設定"), ("button", "取り消し"),
+                          ("button", "初期に戻す")]:
+            self.assertIn(role_name, named)
+        rows = [(role, name, value) for role, name, value in tree
+                if role in ("slider", "textbox")]
+        self.assertEqual(rows, [
+            ("slider", "出現数", 100), ("textbox", "出現数", "100"),
+            ("slider", "細かさ", 7), ("textbox", "細かさ", "7"),
+            ("slider", "明るさ", 128), ("textbox", "明るさ", "128")])
+        self.assertFalse([n for n in tree if n[0] == "button" and n[1] in ("", "\u00d7")])
+        start = [name for role, name, _ in tree if role == "button" and "Enter" in name]
+        self.assertEqual(len(start), 1)
+        self.assertTrue(start[0].startswith("クリックか Enter キーで開始"), start[0])
+        # A step is heard: the slider's value follows.
+        b.key(*KEYS["PageDown"])
+        self.assertIn(("slider", "出現数", 110), self.tree())
+
+
+def png_size(data):
+    if not data.startswith(b"\x89PNG\r\n\x1a\n"):
+        return None
+    return struct.unpack(">II", data[16:24])
+
+
+class Installable(PageTest):
+    """The page as an app: its manifest, icons and favicon."""
+
+    def fetch(self, path):
+        with urllib.request.urlopen(self.url + path, timeout=20) as answer:
+            return answer.read()
+
+    def test_the_manifest_parses_and_nothing_stands_in_the_way_of_installing(self):
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/")
+        got = b.send("Page.getAppManifest")
+        self.assertEqual(got["errors"], [])
+        manifest = got["manifest"]
+        self.assertEqual((manifest["name"], manifest["display"]),
+                         ("スクリーンセーバー\u3000Vemu", "kFullscreen"))
+        self.assertEqual(b.send("Page.getInstallabilityErrors")["installabilityErrors"], [])
+        for icon in manifest["icons"]:
+            size = tuple(int(n) for n in icon["sizes"].split("x"))
+            data = self.fetch(urllib.parse.urlparse(icon["url"]).path)
+            self.assertEqual(png_size(data), size, icon["url"])
+        self.assertEqual(sorted(i["sizes"] for i in manifest["icons"]), ["192x192", "512x512"])
+
+    def test_the_favicon_is_the_projects_icon(self):
+        favicon = self.fetch("/favicon.ico")
+        self.assertEqual(favicon[:4], b"\0\0\1\0")  # an icon directory
+        self.assertEqual(struct.unpack("<H", favicon[4:6])[0], 7)  # 16 to 256 pixels
+
+
+class Offline(PageTest):
+    """After one visit the page opens and runs with the server gone: its
+    service worker keeps the files."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Chromium(cls.width, cls.height, cls.scale)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def test_a_reload_runs_the_saver_with_the_server_gone(self):
+        b = self.browser
+        with static_server(WEB_DIR) as url:
+            self.url = url
+            self.store({"Object": "150"})
+            b.open(url + "/?run&fineness=20")
+            # (Never a promise that may not settle: the protocol would wait for it.)
+            b.wait_for("Promise.race([navigator.serviceWorker.ready.then(() => true),"
+                       " new Promise((done) => setTimeout(() => done(false), 500))])")
+            b.wait_for("!!navigator.serviceWorker.controller")
+        with self.assertRaises(urllib.error.URLError):
+            urllib.request.urlopen(url + "/", timeout=10)
+        b.send("Network.clearBrowserCache")
+        b.reload()
+        b.wait_for("vemuPage.frames() >= 8")
+        frames, picture = self.capture()
+        want = render(picture.width, picture.height, int(frames), (150, 20, 128))
+        self.assertIsNone(picture.first_difference(want), f"frame {frames}")
+        # The form too, and a file the page never had is no file.
+        b.open(url + "/")
+        b.wait_for("!document.getElementById('vemu-form').hidden")
+        self.assertEqual(self.state(), [[150, "150"], [10, "10"], [128, "128"]])
+        self.assertFalse(b.evaluate("fetch('nothing.txt').then(() => true, () => false)"))
+
+    state = FormPage.state
 
 
 class Ending(PageTest):

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Draws Vemu's icon, a falling drop above the ripple it will make, and writes
 it as a Windows .ico with the sizes 16, 24, 32, 48, 64, 128 and 256 pixels
-(256 as PNG, the others as 32-bit DIBs with alpha), or as one PNG of each
-size in a folder, for the Linux desktop's icon theme and the dialog's window.
+(256 as PNG, the others as 32-bit DIBs with alpha), as one PNG of each size in
+a folder (the Linux desktop's icon theme and the dialog's window), or as one
+PNG of a given size (the web page's icons).
 
     tools/icon/make_icon.py OUT.ico
-    tools/icon/make_icon.py --png FOLDER     FOLDER/vemu-16.png ... vemu-256.png
+    tools/icon/make_icon.py --png FOLDER          FOLDER/vemu-16.png ... vemu-256.png
+    tools/icon/make_icon.py --png SIZE OUT.png
 
 Every size is drawn afresh from the same shapes, with 4 x 4 samples a pixel,
 so the small ones stay sharp instead of being shrunk from the large one. The
@@ -109,8 +111,14 @@ if __name__ == '__main__':
         for s in SIZES:
             with open(f'{sys.argv[2]}/vemu-{s}.png', 'wb') as f:
                 f.write(png(draw(s)))
-    elif len(sys.argv) == 2:
-        with open(sys.argv[1], 'wb') as f:
-            f.write(ico())
+        sys.exit(0)
+    if len(sys.argv) == 2:
+        data = ico()
+    elif len(sys.argv) == 4 and sys.argv[1] == '--png' and sys.argv[2].isdigit() and \
+            16 <= int(sys.argv[2]) <= 1024:
+        data = png(draw(int(sys.argv[2])))
     else:
-        sys.exit('usage: make_icon.py OUT.ico | make_icon.py --png FOLDER')
+        sys.exit('usage: make_icon.py OUT.ico\n       make_icon.py --png FOLDER\n'
+                 '       make_icon.py --png SIZE OUT.png  (SIZE 16 to 1024)')
+    with open(sys.argv[-1], 'wb') as f:
+        f.write(data)

@@ -6,10 +6,13 @@
 // here by the same core.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/printable.h"
 #include "app/start_saver.h"
 #include "app/web/page_bench.h"
 #include "scene/frame_loop.h"
@@ -36,6 +39,9 @@ struct Page {
   // page was opened, in the saver's signed 32-bit tick.
   vemu::SystemTickSource clock;
   vemu::SettingOverrides given;
+  // Which of the address's words have been seen so far.
+  enum class Word { not_given, given, given_twice };
+  std::array<Word, 3> words{};
   std::optional<vemu::SaverStart> saver;
   std::optional<vemu::FramePacer> pacer;
   double frames = 0;
@@ -63,18 +69,35 @@ EMSCRIPTEN_KEEPALIVE void vemu_resize(Page* page, int width, int height) {
 }
 
 // A value given in the page's address for this load (?run&drops=120...):
-// the same words, limits and rules as the desktop options. A word that names
-// no setting is left alone; a refused value keeps the stored one. Returns
-// the reason for a refusal, or "".
-EMSCRIPTEN_KEEPALIVE const char* vemu_give(Page* page, const char* name, const char* value) {
+// the same words, limits and rules as the desktop options. The page hands
+// each word and value over as UTF-8 with its length, in memory it allocated:
+// a value may be megabytes long, and may hold a NUL, which makes it no
+// number rather than ending it. A word that names no setting is left alone;
+// a refused value, or a word given twice (whatever its values), keeps the
+// stored one. Returns the reason for a refusal, cut as the desktop's
+// messages are, or "".
+EMSCRIPTEN_KEEPALIVE const char* vemu_give(Page* page, const char* name, int name_length,
+                                           const char* value, int value_length) {
   page->message.clear();
-  const std::optional<vemu::Setting> setting = vemu::setting_named(name);
+  const std::string_view word(name, static_cast<std::size_t>(name_length));
+  const std::optional<vemu::Setting> setting = vemu::setting_named(word);
   if (!setting) return "";
-  const vemu::OverrideValue got = vemu::parse_override(*setting, value);
+  Page::Word& seen = page->words[vemu::index_of(*setting)];
+  if (seen == Page::Word::given_twice) return "";
+  if (seen == Page::Word::given) {
+    seen = Page::Word::given_twice;
+    page->given[*setting].reset();
+    page->message = std::string(word) + ": given twice; the stored value is used";
+    return page->message.c_str();
+  }
+  seen = Page::Word::given;
+  const vemu::OverrideValue got = vemu::parse_override(
+      *setting, std::string_view(value, static_cast<std::size_t>(value_length)));
   if (got.value) {
     page->given[*setting] = got.value;
   } else {
-    page->message = std::string(name) + ": " + got.error + "; the stored value is used";
+    page->message =
+        vemu::printable(std::string(word) + ": " + got.error, 200) + "; the stored value is used";
   }
   return page->message.c_str();
 }

@@ -1,18 +1,30 @@
 // The browser's side of the page: canvas, timer, input, full screen, the
-// start overlay, the address's words and the benchmark. Every rule comes from
-// the WebAssembly core (vemu.js); this script only wires the browser to it.
+// start overlay, the address's words, the benchmark and the service worker
+// that keeps the page for offline use. Every rule comes from the WebAssembly
+// core (vemu.js); this script only wires the browser to it.
 //
 // Address words: ?run starts at once without the overlay; drops=, fineness=
-// and brightness= give values for this load (the desktop options' rules; a
-// refused one is named on the page and in the console, and the stored value
-// is used); ?bench measures the frame build instead of running.
+// and brightness= give values for this load (the desktop options' rules, a
+// word at most once; a refused one is named on the page and in the console,
+// and the stored value is used); ?bench measures the frame build instead of
+// running.
 "use strict";
+
+// After one visit the page opens with the server gone (sw.js keeps its
+// files). Not where the browser offers no service workers (a file:// page,
+// an address that is not secure): the page works as before there.
+if ("serviceWorker" in navigator) {
+  navigator.serviceWorker.register("sw.js").catch((e) => {
+    console.warn("vemu: the page is not kept for offline use: " + e);
+  });
+}
 
 (async () => {
   const query = new URLSearchParams(location.search);
   const canvas = document.getElementById("vemu");
   const overlay = document.getElementById("vemu-overlay");
   const form = document.getElementById("vemu-form");
+  const startButton = document.getElementById("vemu-start");
   const settingsButton = document.getElementById("vemu-settings");
   const notice = document.getElementById("vemu-notice");
   const context = canvas.getContext("2d", { alpha: false });
@@ -26,6 +38,8 @@
       if (status !== 0) return;
       form.hidden = true;
       settingsButton.hidden = false;
+      // The focus leaves the hidden form for the start, so Enter starts.
+      startButton.focus();
     },
   };
   const vemu = await createVemu(hooks);
@@ -53,9 +67,22 @@
     }, 5000);
   }
 
+  // A text as UTF-8 in the module's heap, with its length: an address value
+  // may be megabytes long (too much for the module's stack, where ccall
+  // would put it) and may hold a NUL, which must not end it early.
+  function heapText(text) {
+    const length = vemu.lengthBytesUTF8(text);
+    const at = vemu._malloc(length + 1);
+    vemu.stringToUTF8(text, at, length + 1);
+    return [at, length];
+  }
   for (const [name, value] of query) {
-    const refusal = vemu.ccall("vemu_give", "string", ["number", "string", "string"],
-                               [page, name, value]);
+    const [nameAt, nameLength] = heapText(name);
+    const [valueAt, valueLength] = heapText(value);
+    const refusal =
+        vemu.UTF8ToString(vemu._vemu_give(page, nameAt, nameLength, valueAt, valueLength));
+    vemu._free(nameAt);
+    vemu._free(valueAt);
     if (refusal) say(refusal);
   }
 
@@ -114,6 +141,7 @@
     if (running) return;
     overlay.hidden = true;
     running = true;
+    document.documentElement.classList.add("vemu-running");
     enteredFullscreen = false;
     if (fullscreen && document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen().then(
@@ -134,6 +162,7 @@
   function end() {
     if (!running) return;
     running = false;
+    document.documentElement.classList.remove("vemu-running");
     clearTimeout(timer);
     timer = 0;
     vemu._vemu_stop(page);
@@ -141,9 +170,10 @@
     showOverlay();
   }
 
-  // A key or a mouse button ends the run; moving the mouse does not.
+  // A key or a mouse button ends the run; moving the mouse does not. A key
+  // held since before the start (Enter, say) repeats: that is no new press.
   document.addEventListener("keydown", (e) => {
-    if (!running) return;
+    if (!running || e.repeat) return;
     e.preventDefault();
     end();
   });
@@ -156,9 +186,23 @@
   overlay.addEventListener("mousedown", (e) => {
     armed = !form.contains(e.target) && e.target !== settingsButton;
   });
-  overlay.addEventListener("click", () => {
-    if (armed) start(true);
+  overlay.addEventListener("click", (e) => {
+    // A click anywhere on the overlay but the form starts; so does the start
+    // button pressed from the keyboard (a click with no pointer press).
+    if (armed || e.target.closest("#vemu-start")) start(true);
     armed = false;
+  });
+  // Enter or Space on the overlay (the start button, or no control at all)
+  // starts too; in the form and on the settings button they are the
+  // controls' own.
+  document.addEventListener("keydown", (e) => {
+    // (A key that has just ended a run is no start.)
+    if (running || overlay.hidden || e.repeat || e.defaultPrevented) return;
+    if (e.key !== "Enter" && e.key !== " ") return;
+    if (e.altKey || e.ctrlKey || e.metaKey) return;
+    if (form.contains(e.target) || e.target === settingsButton) return;
+    e.preventDefault();
+    start(true);
   });
   settingsButton.addEventListener("click", () => {
     form.hidden = false;

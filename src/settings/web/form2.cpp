@@ -17,22 +17,31 @@ namespace {
 constexpr double kCssDotsPerInch = 96;
 
 // Creates the form's frame once: a box of the client area's size under a
-// caption bar with the close box, inside the element #vemu-form.
+// caption bar with the close box, inside the element #vemu-form, which is a
+// dialog named by the caption. The close box stays out of the tab order, as
+// the desktop's does; its name is Japanese as the rest of the dialog.
 // clang-format off
 EM_JS(bool, vemu_form_begin, (const char* caption, int width, int height), {
   const host = document.getElementById("vemu-form");
   if (host.dataset.built) return false;
   host.dataset.built = "1";
+  host.setAttribute("role", "dialog");
+  host.setAttribute("aria-labelledby", "vemu-caption");
   const bar = document.createElement("div");
   bar.className = "vemu-caption";
-  bar.textContent = UTF8ToString(caption);
+  const title = document.createElement("span");
+  title.id = "vemu-caption";
+  title.textContent = UTF8ToString(caption);
   const close = document.createElement("button");
   close.id = "vemu-close";
   close.className = "vemu-close";
   close.type = "button";
+  close.tabIndex = -1;
+  close.title = "\u9589\u3058\u308b";  // 閉じる
+  close.setAttribute("aria-label", close.title);
   close.textContent = "\u00d7";
   close.addEventListener("click", () => Module.vemuFormEvent(Module.vemuForm.event.close_box, 0));
-  bar.appendChild(close);
+  bar.append(title, close);
   const client = document.createElement("div");
   client.id = "vemu-client";
   client.className = "vemu-client";
@@ -41,40 +50,39 @@ EM_JS(bool, vemu_form_begin, (const char* caption, int width, int height), {
   const status = document.createElement("div");
   status.id = "vemu-form-status";
   status.className = "vemu-form-status";
+  status.setAttribute("role", "status");
   host.append(bar, client, status);
   return true;
 });
 
 // One control of the dialog table, placed in pixels. `kind` and the events
 // are numbered as Form2::numbers() says; `row` is the control's row in the
-// table, which a click reports.
+// table, which a click reports. `label` is the label that names a scroll bar
+// or a text box, `labels` the text box a label names (a label names the
+// controls of its setting's row), or "".
 EM_JS(void, vemu_form_control,
       (int kind, const char* name, int left, int top, int width, int height, const char* caption,
-       int setting, int lower, int upper, int large_change, bool align_right, int row), {
+       int setting, int lower, int upper, int large_change, bool align_right, int row,
+       const char* label, const char* labels), {
   const kinds = Module.vemuForm.kind;
   const events = Module.vemuForm.event;
-  const label = kind == kinds.label;
+  const names = UTF8ToString(labels);
+  const is_label = kind == kinds.label;
   const scroll = kind == kinds.scroll_bar;
   const text = kind == kinds.text_box;
   const button = kind == kinds.button;
-  const el = document.createElement(label ? "div" : button ? "button" : "input");
+  const el = document.createElement(is_label ? (names ? "label" : "div")
+                                    : button ? "button" : scroll ? "div" : "input");
   el.id = "vemu-" + UTF8ToString(name);
-  el.className = "vemu-" + (label ? "label" : scroll ? "scroll" : text ? "text" : "button");
+  el.className = "vemu-" + (is_label ? "label" : scroll ? "scroll" : text ? "text" : "button");
   Object.assign(el.style, {left: left + "px", top: top + "px", width: width + "px",
                            height: height + "px"});
-  if (label || button) el.textContent = UTF8ToString(caption);
+  if (is_label || button) el.textContent = UTF8ToString(caption);
+  if (is_label && names) el.htmlFor = "vemu-" + names;
   if (scroll) {
-    Object.assign(el, {type: "range", min: lower, max: upper, step: 1});
-    // The thumb's release, an arrow key or a click on the track.
-    el.addEventListener("change", () => Module.vemuFormEvent(events.scroll_changed, setting));
-    // Page Up and Page Down step as a click on the track does.
-    el.addEventListener("keydown", (e) => {
-      const step = e.key == "PageUp" ? large_change : e.key == "PageDown" ? -large_change : 0;
-      if (!step) return;
-      e.preventDefault();
-      el.value = Math.min(upper, Math.max(lower, Number(el.value) + step));
-      Module.vemuFormEvent(events.scroll_changed, setting);
-    });
+    el.setAttribute("aria-labelledby", "vemu-" + UTF8ToString(label));
+    vemuScrollBar(el, lower, upper, large_change,
+                  () => Module.vemuFormEvent(events.scroll_changed, setting));
   }
   if (text) {
     el.type = "text";
@@ -86,6 +94,12 @@ EM_JS(void, vemu_form_control,
     el.addEventListener("click", () => Module.vemuFormEvent(events.clicked, row));
   }
   document.getElementById("vemu-client").appendChild(el);
+});
+
+// The focus, on a control of the table.
+EM_JS(void, vemu_form_focus, (const char* name), {
+  const el = document.getElementById("vemu-" + UTF8ToString(name));
+  if (el) el.focus();
 });
 
 EM_JS(void, vemu_form_status, (const char* text), {
@@ -153,6 +167,15 @@ std::string_view name_of(vemu::Form2::Event event) {
   return {};
 }
 
+// The label that names a setting's row, as the dialog table says; it names
+// the row's scroll bar and text box.
+std::string_view row_label(vemu::Setting s) {
+  for (const vemu::DialogControl& c : vemu::kDialogControls) {
+    if (c.kind == vemu::ControlKind::label && c.names_row == s) return c.name;
+  }
+  return {};
+}
+
 std::string_view name_of(vemu::ControlKind kind) {
   using vemu::ControlKind;
   switch (kind) {
@@ -192,11 +215,16 @@ void Form2::show() {
                       px(kDialogClientHeight))) {
     for (const DialogControl& c : kDialogControls) {
       const SettingRule& rule = rule_of(c.setting);
-      vemu_form_control(static_cast<int>(c.kind), std::string(c.name).c_str(), px(c.rect.left),
-                        px(c.rect.top), px(c.rect.width), px(c.rect.height),
-                        std::string(c.caption).c_str(), static_cast<int>(index_of(c.setting)),
-                        rule.lower, rule.upper, c.large_change, c.align == TextAlign::right,
-                        static_cast<int>(&c - kDialogControls.data()));
+      const bool row_control = c.kind == ControlKind::scroll_bar || c.kind == ControlKind::text_box;
+      std::string labels;
+      if (c.kind == ControlKind::label && c.names_row)
+        labels = control_name(ControlKind::text_box, *c.names_row);
+      vemu_form_control(
+          static_cast<int>(c.kind), std::string(c.name).c_str(), px(c.rect.left), px(c.rect.top),
+          px(c.rect.width), px(c.rect.height), std::string(c.caption).c_str(),
+          static_cast<int>(index_of(c.setting)), rule.lower, rule.upper, c.large_change,
+          c.align == TextAlign::right, static_cast<int>(&c - kDialogControls.data()),
+          row_control ? std::string(row_label(c.setting)).c_str() : "", labels.c_str());
     }
   }
   // Every opening is a fresh Form2: the table's first values until the load
@@ -209,6 +237,13 @@ void Form2::show() {
   }
   vemu_form_status("");
   m_dialog.load();
+  // The focus starts on the first control that takes it: HScroll1.
+  for (const DialogControl& c : kDialogControls) {
+    if (c.kind != ControlKind::label) {
+      vemu_form_focus(std::string(c.name).c_str());
+      break;
+    }
+  }
 }
 
 const std::string& Form2::numbers() {

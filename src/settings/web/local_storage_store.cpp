@@ -8,9 +8,11 @@
 namespace {
 
 // localStorage may be missing or throw on any access (storage turned off for
-// the page); reading then counts as absent.
+// the page); reading then counts as absent. The text comes back as UTF-8
+// with its length in bytes, as a stored text may hold a NUL: the readers
+// judge the whole text, as they do the settings file's and the registry's.
 // clang-format off
-EM_JS(char*, vemu_storage_get, (const char* name), {
+EM_JS(char*, vemu_storage_get, (const char* name, int* length), {
   let text = null;
   try {
     text = window.localStorage.getItem(UTF8ToString(name));
@@ -21,6 +23,7 @@ EM_JS(char*, vemu_storage_get, (const char* name), {
   const bytes = lengthBytesUTF8(text) + 1;
   const out = _malloc(bytes);
   stringToUTF8(text, out, bytes);
+  HEAP32[length >> 2] = bytes - 1;
   return out;
 });
 
@@ -81,9 +84,11 @@ std::string LocalStorageStore::item_name(std::string_view app, std::string_view 
 
 std::string LocalStorageStore::get(std::string_view app, std::string_view section,
                                    std::string_view key, std::string_view default_text) {
+  int length = 0;
   const std::unique_ptr<char, FreeText> text(
-      vemu_storage_get(item_name(app, section, key).c_str()));
-  return text ? std::string(text.get()) : std::string(default_text);
+      vemu_storage_get(item_name(app, section, key).c_str(), &length));
+  return text ? std::string(text.get(), static_cast<std::size_t>(length))
+              : std::string(default_text);
 }
 
 void LocalStorageStore::save(std::string_view app, std::string_view section, std::string_view key,
