@@ -194,15 +194,17 @@ class PixelIdentity(PageTest):
 
     def test_a_value_of_a_million_characters_is_refused_and_the_page_runs(self):
         # Chromium takes addresses up to 2 MB; the value is handed to the
-        # core without a copy on its stack, refused as no number, and named
-        # in a notice cut as the desktop's messages are.
-        for name, value in [("digits", "9" * 1_310_000), ("Japanese", "あ" * 200_000)]:
+        # core without a copy on its stack, refused (a number far outside
+        # the limits, or no number) and named in a notice cut as the
+        # desktop's messages are.
+        for name, value, quote in [("digits", "9" * 1_310_000, ""),
+                                   ("Japanese", "あ" * 200_000, '"')]:
             with self.subTest(name):
                 self.store({"Object": "150"})
                 self.browser.open(self.url + "/?run&drops=" + urllib.parse.quote(value))
                 self.check_canvas((150, 10, 128))
                 notice = self.browser.evaluate("document.getElementById('vemu-notice').innerText")
-                self.assertTrue(notice.startswith('drops: "' + value[:20]), notice[:80])
+                self.assertTrue(notice.startswith("drops: " + quote + value[:20]), notice[:80])
                 self.assertTrue(notice.endswith("...; the stored value is used"), notice[-80:])
                 self.assertLess(len(notice.encode()), 240)
 
