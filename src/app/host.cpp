@@ -48,4 +48,14 @@ HostChoice host_of(std::span<const char* const> args_after_name, const char* xsc
   return {};
 }
 
+FullScreenShell full_screen_shell(const char* qt_qpa_platform, const char* wayland_display) {
+  if (!wayland_display || !*wayland_display) return FullScreenShell::qt;
+  // The variable may list platforms to try in turn ("xcb;wayland"), each with
+  // options after a colon; the first one is what it asks for.
+  const std::string_view list = qt_qpa_platform ? qt_qpa_platform : "";
+  const std::string_view first = list.substr(0, list.find(';'));
+  const std::string_view name = first.substr(0, first.find(':'));
+  return name == "xcb" ? FullScreenShell::qt : FullScreenShell::wayland;
+}
+
 }  // namespace vemu

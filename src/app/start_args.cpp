@@ -32,6 +32,11 @@ StartRequest read_saver_options(std::span<const char* const> args) {
       continue;
     }
     if (!arg.starts_with("--") || arg == "--root" || arg.starts_with("--window-id=")) continue;
+    if (arg == "--background") {
+      if (request.background) return refused("--background given twice");
+      request.background = true;
+      continue;
+    }
 
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
@@ -96,6 +101,8 @@ Usage:
   vemu [--drops N] [--fineness N] [--brightness N]   the saver, full screen
   vemu --root | -root [OPTIONS]       in the window named by XSCREENSAVER_WINDOW
   vemu --window-id ID [OPTIONS]       in the window ID (also -window-id ID)
+  vemu --background [OPTIONS]         on the background layer of a Wayland
+                                      compositor (lock screens, wallpapers)
   vemu /c                             the settings dialog
   vemu /p                             a preview request: ends at once
   vemu --help | -h                    this text
@@ -104,7 +111,7 @@ Usage:
 Modes: the first two characters of the arguments choose: /c or /C the dialog,
 /p or /P the preview request, whatever follows them; anything else runs the
 saver. Any key or mouse button ends the full-screen saver; a host ends the
-saver in its window with SIGTERM.
+saver in its window with SIGTERM, and SIGTERM or SIGINT ends --background.
 
 Options, for this run only (nothing is stored; real numbers, a period as the
 decimal point, also written --drops=N):
@@ -123,7 +130,9 @@ Files:
   $XDG_RUNTIME_DIR/vemu.lock               one full-screen saver per user
 
 Environment:
-  DISPLAY              the X display (or WAYLAND_DISPLAY, full screen only)
+  DISPLAY              the X display
+  WAYLAND_DISPLAY      the Wayland compositor: the full-screen saver draws there
+                       itself, unless QT_QPA_PLATFORM is xcb
   XSCREENSAVER_WINDOW  the host's window, with --root or -root
   XDG_CONFIG_HOME, XDG_RUNTIME_DIR   where the settings and the lock are kept
 

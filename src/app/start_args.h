@@ -20,7 +20,9 @@ inline constexpr int kBadOptionStatus = 2;
 // 3. Anything else runs the saver. Its arguments that start with "--" are
 //    options: "--drops N", "--fineness N", "--brightness N" (also written
 //    "--drops=N") give a setting for this run only, and the host switches
-//    "--root" and "--window-id ID" (read by host_of) are left as they are. An
+//    "--root" and "--window-id ID" (read by host_of) are left as they are.
+//    "--background" draws on the compositor's background layer instead of
+//    over everything (a Wayland lock screen's or desktop's live picture). An
 //    unknown "--" option, a missing or unusable value, or an option given
 //    twice is refused. Every other argument ("/s", "-root", a window handle
 //    from a host) is passed over as before.
@@ -28,6 +30,7 @@ struct StartRequest {
   enum class Kind { help, version, configure, preview, saver, refused };
   Kind kind = Kind::saver;
   SettingOverrides overrides;  // Kind::saver only
+  bool background = false;     // Kind::saver only
   std::string message;         // Kind::refused only: one line, no newline
 };
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,6 +17,9 @@
 #include "app/start_args.h"
 #include "app/start_saver.h"
 #include "app/version.h"
+#ifdef VEMU_WITH_WAYLAND
+#include "app/wayland/run_on_wayland.h"
+#endif
 #include "settings/overrides.h"
 #include "settings/qt/form2.h"
 #include "settings/qt/ini_store.h"
@@ -106,9 +110,10 @@ int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
   return 0;
 }
 
-// Saver mode, in a host's window or full screen.
+// Saver mode, in a host's window, full screen, or on a Wayland compositor's
+// background layer.
 int run_saver_somewhere(char* program_name, std::span<const char* const> args,
-                        const vemu::SettingOverrides& overrides) {
+                        const vemu::SettingOverrides& overrides, bool background) {
   // The saver wakes 17 times a second for hours; Qt's own event dispatcher
   // costs less per wake-up than the GLib main loop it otherwise sits on. A
   // value the user set is left as it is.
@@ -121,8 +126,28 @@ int run_saver_somewhere(char* program_name, std::span<const char* const> args,
     return vemu::kBadWindowIdStatus;
   }
   if (host.kind == vemu::HostChoice::Kind::window) {
+    if (background) {
+      std::fputs("vemu: --background draws on a Wayland compositor, not in a host's window\n",
+                 stderr);
+      return vemu::kBadOptionStatus;
+    }
     require_display(vemu::DisplayNeed::x_only);
     return vemu::run_in_host(program_name, host.window_id, overrides);
+  }
+#ifdef VEMU_WITH_WAYLAND
+  // On Wayland the saver needs no toolkit: Qt is not even started.
+  if (background ||
+      vemu::full_screen_shell(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY")) ==
+          vemu::FullScreenShell::wayland) {
+    const std::optional<int> status = vemu::run_on_wayland(
+        overrides, background ? vemu::WaylandLayer::background : vemu::WaylandLayer::overlay);
+    if (status) return *status;
+  }
+#endif
+  if (background) {
+    std::fputs("vemu: --background needs a Wayland compositor; none answers at WAYLAND_DISPLAY\n",
+               stderr);
+    return kNoDisplayStatus;
   }
   return run_saver(program_name, overrides);
 }
@@ -158,7 +183,8 @@ int main(int argc, char** argv) {
       require_display(vemu::DisplayNeed::x_or_wayland);
       return 0;
     case vemu::StartRequest::Kind::saver:
-      return run_saver_somewhere(program_name, args_after_name, request.overrides);
+      return run_saver_somewhere(program_name, args_after_name, request.overrides,
+                                 request.background);
   }
   return 0;
 }
