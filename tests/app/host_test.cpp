@@ -83,5 +83,32 @@ TEST(HostMessage, NamesTheSourceAndShowsTheTextOnOneShortLine) {
   EXPECT_NE(from_arg.message.find("\"nope\""), std::string::npos);
 }
 
+struct ShellCase {
+  const char* name;
+  const char* qt_qpa_platform;  // nullptr when unset
+  const char* wayland_display;  // nullptr when unset
+  FullScreenShell shell;
+};
+
+TEST(FullScreenShellTest, WaylandWhereTheSessionNamesACompositorUnlessQtIsAskedForX) {
+  const ShellCase cases[] = {
+      {"no compositor named", nullptr, nullptr, FullScreenShell::qt},
+      {"an empty name", nullptr, "", FullScreenShell::qt},
+      {"a compositor", nullptr, "wayland-1", FullScreenShell::wayland},
+      {"a compositor, variable empty", "", "wayland-1", FullScreenShell::wayland},
+      {"X asked for", "xcb", "wayland-1", FullScreenShell::qt},
+      {"X with options", "xcb:foo=1", "wayland-1", FullScreenShell::qt},
+      {"X first", "xcb;wayland", "wayland-1", FullScreenShell::qt},
+      {"Wayland first", "wayland;xcb", "wayland-1", FullScreenShell::wayland},
+      {"Qt's Wayland asked for", "wayland", "wayland-1", FullScreenShell::wayland},
+      {"an absolute socket", nullptr, "/run/user/1000/wayland-0", FullScreenShell::wayland},
+      {"X asked for, no compositor", "xcb", nullptr, FullScreenShell::qt},
+      {"a name like xcb's", "xcbx", "wayland-1", FullScreenShell::wayland},
+  };
+  for (const ShellCase& c : cases) {
+    EXPECT_EQ(full_screen_shell(c.qt_qpa_platform, c.wayland_display), c.shell) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vemu

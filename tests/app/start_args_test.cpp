@@ -113,6 +113,8 @@ TEST(StartArgsTest, UnusableOptionsAreRefusedInOneLine) {
       {{"--drops"}, "vemu: --drops needs a value"},
       {{"--drops", "60", "--drops", "70"}, "vemu: --drops given twice"},
       {{"--drops=60", "--drops", "60"}, "vemu: --drops given twice"},
+      {{"--background", "--drops", "60", "--background"}, "vemu: --background given twice"},
+      {{"--background=1"}, "vemu: unknown option \"--background\"; see vemu --help"},
       {{"--drop", "60"}, "vemu: unknown option \"--drop\"; see vemu --help"},
       {{"--count=5"}, "vemu: unknown option \"--count\"; see vemu --help"},
       {{"--"}, "vemu: unknown option \"--\"; see vemu --help"},
@@ -126,6 +128,17 @@ TEST(StartArgsTest, UnusableOptionsAreRefusedInOneLine) {
     ASSERT_EQ(r.kind, Kind::refused) << joined(c.args);
     EXPECT_EQ(r.message, c.message) << joined(c.args);
   }
+}
+
+TEST(StartArgsTest, BackgroundIsAFlagOfTheSaverAmongItsOptions) {
+  const StartRequest plain = read({"--drops", "60"});
+  EXPECT_FALSE(plain.background);
+  const StartRequest r = read({"--drops", "60", "--background", "/s"});
+  ASSERT_EQ(r.kind, Kind::saver);
+  EXPECT_TRUE(r.background);
+  EXPECT_EQ(r.overrides[Setting::drop_count], std::optional<double>(60));
+  // Only the first two characters choose the mode, as always.
+  EXPECT_EQ(read({"/c", "--background"}).kind, Kind::configure);
 }
 
 TEST(StartArgsTest, AnEndlessValueIsCutInTheMessage) {

@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
       zwlr_virtual_pointer_v1_axis_discrete(pointer, now_ms(), WL_POINTER_AXIS_VERTICAL_SCROLL,
                                             wl_fixed_from_int(15), 1);
     } else if (action == "press" || action == "release") {
-      zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT,
-                                     action == "press" ? WL_POINTER_BUTTON_STATE_PRESSED
-                                                       : WL_POINTER_BUTTON_STATE_RELEASED);
+      zwlr_virtual_pointer_v1_button(
+          pointer, now_ms(), BTN_LEFT,
+          action == "press" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     } else if (action == "sleep" && i + 1 < argc) {
       wl_display_roundtrip(display);
       usleep(static_cast<useconds_t>(std::atoi(argv[++i])) * 1000);

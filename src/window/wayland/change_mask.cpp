@@ -22,7 +22,8 @@ void ChangeMask::resize(int width, int height) {
 }
 
 void ChangeMask::add(const Surface::Area& area) {
-  if (m_all) return;
+  // An empty area within a cell would otherwise round out to that cell.
+  if (m_all || area.empty()) return;
   const int left = std::max(area.left, 0) / kCell;
   const int top = std::max(area.top, 0) / kCell;
   const int right = (std::min(area.right, m_width) + kCell - 1) / kCell;
