@@ -48,8 +48,9 @@ HostChoice host_of(std::span<const char* const> args_after_name, const char* xsc
   return {};
 }
 
-FullScreenShell full_screen_shell(const char* qt_qpa_platform, const char* wayland_display) {
-  if (!wayland_display || !*wayland_display) return FullScreenShell::qt;
+FullScreenShell full_screen_shell(const char* qt_qpa_platform, const char* wayland_display,
+                                  const char* vemu_qt_wayland) {
+  if (!wayland_display || !*wayland_display || vemu_qt_wayland) return FullScreenShell::qt;
   // The variable may list platforms to try in turn ("xcb;wayland"), each with
   // options after a colon; the first one is what it asks for.
   const std::string_view list = qt_qpa_platform ? qt_qpa_platform : "";

@@ -33,10 +33,12 @@ HostChoice host_of(std::span<const char* const> args_after_name, const char* xsc
 // none) tries first. A Wayland session names its compositor in
 // WAYLAND_DISPLAY: the saver then draws there with its own Wayland window,
 // without Qt, unless QT_QPA_PLATFORM asks for X ("xcb" as the platform Qt
-// would try first). Either way, a compositor that does not answer leaves the
-// start to Qt, which opens whatever display there is or says why not. The
-// arguments are the variables' values, nullptr when unset.
+// would try first), or VEMU_QT_WAYLAND is set (any value: Qt's own Wayland
+// platform then, to measure against). Either way, a compositor that does not
+// answer leaves the start to Qt, which opens whatever display there is or
+// says why not. The arguments are the variables' values, nullptr when unset.
 enum class FullScreenShell { wayland, qt };
-FullScreenShell full_screen_shell(const char* qt_qpa_platform, const char* wayland_display);
+FullScreenShell full_screen_shell(const char* qt_qpa_platform, const char* wayland_display,
+                                  const char* vemu_qt_wayland = nullptr);
 
 }  // namespace vemu

@@ -137,8 +137,8 @@ int run_saver_somewhere(char* program_name, std::span<const char* const> args,
 #ifdef VEMU_WITH_WAYLAND
   // On Wayland the saver needs no toolkit: Qt is not even started.
   if (background ||
-      vemu::full_screen_shell(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY")) ==
-          vemu::FullScreenShell::wayland) {
+      vemu::full_screen_shell(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
+                              std::getenv("VEMU_QT_WAYLAND")) == vemu::FullScreenShell::wayland) {
     const std::optional<int> status = vemu::run_on_wayland(
         overrides, background ? vemu::WaylandLayer::background : vemu::WaylandLayer::overlay);
     if (status) return *status;
