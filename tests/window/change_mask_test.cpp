@@ -103,5 +103,24 @@ TEST(ChangeMaskTest, UnionOfOverlappingAreasInWholeCellsCutAtTheEdges) {
   EXPECT_TRUE(out.empty());
 }
 
+// Coarser rectangles for a compositor: bands of cell rows, runs joined over
+// narrow gaps; still inside the image, and covering every changed cell.
+TEST(ChangeMaskTest, BandsJoinRowsAndNarrowGaps) {
+  ChangeMask mask;
+  mask.resize(300, 30);  // 75 x 8 cells
+  std::vector<Area> out;
+  mask.take(out);
+  const std::vector<Area> noted = {{0, 0, 4, 4}, {8, 4, 12, 8}, {40, 0, 44, 4}, {292, 20, 300, 30}};
+  for (const Area& a : noted) mask.add(a);
+  mask.take(out, Surface::Grain{2, 2});
+  // Cells 0 and 2 join over a gap of one; cell 10 stands apart (gap of 7).
+  EXPECT_EQ(out, (std::vector<Area>{
+                     {0, 0, 12, 8}, {40, 0, 44, 8}, {292, 16, 300, 24}, {292, 24, 300, 30}}));
+  EXPECT_TRUE(mask.empty());
+  for (const Area& a : noted) mask.add(a);
+  mask.take(out, Surface::Grain{8, 100});
+  EXPECT_EQ(out, (std::vector<Area>{{0, 0, 300, 30}}));
+}
+
 }  // namespace
 }  // namespace vemu

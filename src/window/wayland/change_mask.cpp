@@ -8,6 +8,8 @@ namespace vemu {
 namespace {
 
 constexpr int kCell = Surface::kCell;
+// Runs up to this many pixels wide are copied in a plain loop.
+constexpr std::size_t kNarrow = 32;
 
 }  // namespace
 
@@ -46,7 +48,7 @@ bool ChangeMask::empty() const {
   return std::all_of(m_bits.begin(), m_bits.end(), [](std::uint64_t w) { return w == 0; });
 }
 
-void ChangeMask::take(std::vector<Surface::Area>& out) {
+void ChangeMask::take(std::vector<Surface::Area>& out, Surface::Grain grain) {
   out.clear();
   if (m_width == 0 || m_height == 0) return;
   if (m_all) {
@@ -54,34 +56,60 @@ void ChangeMask::take(std::vector<Surface::Area>& out) {
     m_all = false;
     return;
   }
-  for (int row = 0; row < m_rows; ++row) {
-    std::uint64_t* words = m_bits.data() + static_cast<std::size_t>(row) * m_words;
-    const int top = row * kCell;
-    const int bottom = std::min(top + kCell, m_height);
+  const int band = std::max(grain.band_cells, 1);
+  const int gap = std::max(grain.gap_cells, 1);
+  m_band.resize(static_cast<std::size_t>(m_words));
+  for (int first = 0; first < m_rows; first += band) {
+    const int last = std::min(first + band, m_rows);
+    std::fill(m_band.begin(), m_band.end(), 0);
+    for (int row = first; row < last; ++row) {
+      std::uint64_t* words = m_bits.data() + static_cast<std::size_t>(row) * m_words;
+      for (int w = 0; w < m_words; ++w) {
+        m_band[static_cast<std::size_t>(w)] |= words[w];
+        words[w] = 0;
+      }
+    }
+    const int top = first * kCell;
+    const int bottom = std::min(last * kCell, m_height);
+    // The band's runs of changed cells, joined over gaps narrower than
+    // `gap` cells; `pending` is the run not yet put out.
+    int pending_start = -1;
+    int pending_end = -1;
+    auto run = [&](int start, int end) {
+      if (pending_start >= 0 && start - pending_end < gap) {
+        pending_end = end;
+        return;
+      }
+      if (pending_start >= 0) {
+        out.push_back({pending_start * kCell, top, std::min(pending_end * kCell, m_width), bottom});
+      }
+      pending_start = start;
+      pending_end = end;
+    };
     int run_start = -1;
     for (int w = 0; w < m_words; ++w) {
-      std::uint64_t bits = words[w];
-      words[w] = 0;
+      const std::uint64_t bits = m_band[static_cast<std::size_t>(w)];
       int col = w * 64;
       // Walks the word's runs of ones and zeros.
       while (col < (w + 1) * 64) {
-        const int bit = col % 64;
-        const std::uint64_t rest = bits >> bit;
+        const std::uint64_t rest = bits >> (col % 64);
         if (run_start < 0) {
           if (rest == 0) break;
           col += std::countr_zero(rest);
           run_start = col;
         } else {
-          const int ones = std::countr_one(rest);
-          col += ones;
+          col += std::countr_one(rest);
           if (col < (w + 1) * 64) {
-            out.push_back({run_start * kCell, top, std::min(col * kCell, m_width), bottom});
+            run(run_start, col);
             run_start = -1;
           }
         }
       }
     }
-    if (run_start >= 0) out.push_back({run_start * kCell, top, m_width, bottom});
+    if (run_start >= 0) run(run_start, m_cols);
+    if (pending_start >= 0) {
+      out.push_back({pending_start * kCell, top, std::min(pending_end * kCell, m_width), bottom});
+    }
   }
 }
 
@@ -89,11 +117,18 @@ void copy_areas(const std::uint32_t* from, std::uint32_t* to, int width,
                 const std::vector<Surface::Area>& areas) {
   const auto stride = static_cast<std::size_t>(width);
   for (const Surface::Area& a : areas) {
-    const auto bytes = static_cast<std::size_t>(a.width()) * sizeof(std::uint32_t);
-    for (int y = a.top; y < a.bottom; ++y) {
-      const std::size_t at =
-          static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(a.left);
-      std::memcpy(to + at, from + at, bytes);
+    const auto n = static_cast<std::size_t>(a.width());
+    std::size_t at = static_cast<std::size_t>(a.top) * stride + static_cast<std::size_t>(a.left);
+    if (n <= kNarrow) {
+      // Most runs are a streak's few cells wide: a call to memcpy for each
+      // of their rows would cost more than the copy itself.
+      for (int y = a.top; y < a.bottom; ++y, at += stride) {
+        for (std::size_t i = 0; i < n; ++i) to[at + i] = from[at + i];
+      }
+    } else {
+      for (int y = a.top; y < a.bottom; ++y, at += stride) {
+        std::memcpy(to + at, from + at, n * sizeof(std::uint32_t));
+      }
     }
   }
 }

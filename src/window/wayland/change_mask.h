@@ -21,10 +21,14 @@ class ChangeMask {
   void add_all() { m_all = true; }
   bool empty() const;
 
-  // The union noted so far as disjoint rectangles, row of cells by row of
-  // cells (runs of changed cells, cut at the image's edges), into out
-  // (cleared first); then nothing counts as changed any more.
-  void take(std::vector<Surface::Area>& out);
+  // The union noted so far as disjoint rectangles, into out (cleared first);
+  // then nothing counts as changed any more. The finest grain, {1, 1}, gives
+  // the runs of changed cells row of cells by row of cells, cut at the
+  // image's edges; a coarser one gives bands of band_cells rows of cells,
+  // each band's runs joined over gaps narrower than gap_cells cells (a
+  // compositor that charges more for a rectangle than for its pixels is
+  // given fewer, larger ones).
+  void take(std::vector<Surface::Area>& out, Surface::Grain grain = {});
 
  private:
   int m_width = 0;
@@ -33,6 +37,7 @@ class ChangeMask {
   int m_rows = 0;
   int m_words = 0;  // 64-bit words per row of cells
   std::vector<std::uint64_t> m_bits;
+  std::vector<std::uint64_t> m_band;  // one band's rows of cells together
   bool m_all = true;
 };
 

@@ -72,10 +72,12 @@ struct OutputView {
 
 namespace {
 
-// The rectangles a frame declares: bands two cells tall, runs joined over
-// gaps of up to two cells, which keeps a busy frame's damage to a few hundred
-// rectangles while copying only a little more than what changed.
-constexpr Surface::Grain kDamageGrain{2, 2};
+// The rectangles a frame declares: bands eight cells tall, runs joined over
+// gaps narrower than two cells. A compositor's software renderer pays for
+// every rectangle as much as for many pixels; with the finest rectangles
+// (the ones the buffers are brought up to date with) sway costs three times
+// as much (the README's Wayland costs).
+constexpr Surface::Grain kDamageGrain{8, 2};
 
 // How long the start waits for the compositor to size the scene's surface.
 constexpr auto kFirstSizeLimit = std::chrono::seconds(10);
@@ -473,6 +475,7 @@ bool WaylandSaver::follow_scene_size() {
       return false;
     }
     m_buffers = std::move(buffers);
+    m_damage.resize(m_surface.width(), m_surface.height());
     m_damage_all = true;
   }
   m_scene->set_buffer_scale();
@@ -498,11 +501,12 @@ void WaylandSaver::frame_start() {
 void WaylandSaver::present() {
   if (!m_scene || !m_scene->surface || !m_buffers || m_scene_moved) return;
   if (m_buffers->width() != m_surface.width() || m_buffers->height() != m_surface.height()) return;
-  m_surface.take_changed(m_changed, kDamageGrain);
+  m_surface.take_changed(m_changed);
   if (m_changed.empty() && !m_damage_all) return;
   for (auto& b : m_buffers->buffers()) {
     for (const Surface::Area& a : m_changed) b->behind.add(a);
   }
+  for (const Surface::Area& a : m_changed) m_damage.add(a);
   ShmBuffers::Buffer* b = m_buffers->free_buffer();
   if (!b) {
     // Noted in every buffer; the next commit declares the whole surface.
@@ -517,10 +521,12 @@ void WaylandSaver::present() {
   if (m_damage_all) {
     wl_surface_damage_buffer(surface, 0, 0, m_surface.width(), m_surface.height());
   } else {
+    m_damage.take(m_changed, kDamageGrain);
     for (const Surface::Area& a : m_changed) {
       wl_surface_damage_buffer(surface, a.left, a.top, a.width(), a.height());
     }
   }
+  m_damage.take(m_changed);
   if (m_frame) wl_callback_destroy(m_frame);
   m_frame = wl_surface_frame(surface);
   wl_callback_add_listener(m_frame, &kFrameListener, this);

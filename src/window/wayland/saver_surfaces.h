@@ -8,6 +8,7 @@
 #include "window/end_program.h"
 #include "window/shell.h"
 #include "window/surface.h"
+#include "window/wayland/change_mask.h"
 
 struct wl_display;
 struct wl_registry;
@@ -123,6 +124,8 @@ class WaylandSaver final : public EventPump {
   WindowMeasures m_measures;
   std::unique_ptr<ShmBuffers> m_buffers;
   std::vector<Surface::Area> m_changed;
+  // What this commit declares as damaged, in finer cells than it is sent.
+  ChangeMask m_damage;
   std::vector<Surface::Area> m_copy;
   bool m_frame_pending = false;
   wl_callback* m_frame = nullptr;
