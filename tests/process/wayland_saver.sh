@@ -3,7 +3,8 @@
 #   screens     sway with two outputs of different sizes and a bar: the scene
 #               output shows exactly vemu-render's frame k, with no pointer
 #               drawn over it, the other is black, the bar is covered; after
-#               a mode change the frames are at the new size
+#               a mode change the frames are at the new size; an output that
+#               comes later is covered
 #   keys        one key of a virtual keyboard (wtype) ends it, status 0
 #   pointer     motion and the wheel leave it running; a button ends it
 #   swayidle    swayidle starts it after its timeout and again after the next
@@ -40,7 +41,8 @@ desktop_sway() {
   wait_until 20 seat_has_keyboard || fail "no keyboard on the seat"
 }
 seat_has_keyboard() { as_user swaymsg -r -t get_seats | grep -q '"type": "keyboard"'; }
-output_is() { [[ $(output_rect "$1") == "$2" ]]; }
+output_is() { [[ -n $2 && $(output_rect "$1") == "$2" ]]; }
+output_black() { [[ $(brightest_of "$1") == 0 ]]; }
 red_of() {
   capture "$T_WORK/red.png" -o "$1"
   convert "$T_WORK/red.png" -channel R -separate -format '%[fx:int(255*maxima)]' info:
@@ -103,6 +105,15 @@ case $case_name in
       fail "after the mode change the output is none of frames $((k + 1)) to $((k + 400)) at 800x600"
     echo "after the mode change = frame $k2 at 800x600"
     [[ $(brightest_of HEADLESS-2) == 0 ]] || fail "the second output is not black after the change"
+
+    # An output that comes while it runs is covered too.
+    as_user swaymsg create_output >/dev/null
+    wait_until 20 output_is HEADLESS-3 "$(output_rect HEADLESS-3)" || fail "no third output"
+    wait_until 30 output_black HEADLESS-3 || fail "the new output was not covered"
+    # (Sway 1.7 cannot take a headless output away again: "disable" keeps
+    # it in the registry, so the scene's move to another output is not
+    # tried here.)
+    [[ $(brightest_of HEADLESS-3) == 0 ]] || fail "the third output is not black"
     still_running "$SAVER_PID" || fail "the saver ended"
     ;;
 

@@ -43,6 +43,7 @@ struct OutputView {
 
   // The size the compositor gave, in its logical pixels.
   bool configured = false;
+  bool closed = false;  // by the compositor
   int width = 0;
   int height = 0;
   int next_width = 0;  // an xdg toplevel's, until its surface's configure
@@ -146,7 +147,7 @@ void on_layer_configure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t 
   if (view.configured) view.owner->view_configured(view);
 }
 void on_layer_closed(void* data, zwlr_layer_surface_v1*) {
-  view_of(data).owner->view_closed();
+  view_of(data).owner->layer_closed(view_of(data));
 }
 const zwlr_layer_surface_v1_listener kLayerListener = {.configure = on_layer_configure,
                                                        .closed = on_layer_closed};
@@ -196,6 +197,12 @@ void on_frame_done(void* data, wl_callback*, std::uint32_t) {
   saver_of(data)->scene_frame_done();
 }
 const wl_callback_listener kFrameListener = {.done = on_frame_done};
+
+// The compositor's answer after a layer surface was closed.
+void on_closing_done(void* data, wl_callback*, std::uint32_t) {
+  saver_of(data)->closing_answered();
+}
+const wl_callback_listener kClosingListener = {.done = on_closing_done};
 
 // Input.
 void on_seat_capabilities(void* data, wl_seat*, std::uint32_t caps) {
@@ -271,6 +278,7 @@ WaylandSaver::WaylandSaver(wl_display* display, Layer layer, EndProgram end)
 
 WaylandSaver::~WaylandSaver() {
   if (m_frame) wl_callback_destroy(m_frame);
+  if (m_closing) wl_callback_destroy(m_closing);
   for (auto& view : m_views) destroy_view(*view);
   m_buffers.reset();
   if (m_pointer) wl_pointer_destroy(m_pointer);
@@ -434,6 +442,24 @@ void WaylandSaver::view_configured(OutputView& view) {
     return;
   }
   show_cover(view);
+}
+
+void WaylandSaver::layer_closed(OutputView& view) {
+  // An output that goes closes its layer surface first and is then removed
+  // from the registry: only a surface whose output is still there once the
+  // compositor has answered was closed for the saver to end.
+  view.closed = true;
+  if (m_closing) return;
+  m_closing = wl_display_sync(m_display);
+  wl_callback_add_listener(m_closing, &kClosingListener, this);
+}
+
+void WaylandSaver::closing_answered() {
+  wl_callback_destroy(m_closing);
+  m_closing = nullptr;
+  for (const auto& view : m_views) {
+    if (view->closed) m_end(0);
+  }
 }
 
 void WaylandSaver::view_closed() {

@@ -76,6 +76,8 @@ class WaylandSaver final : public EventPump {
   void seat_capabilities(std::uint32_t caps);
   void view_configured(OutputView& view);
   void view_closed();
+  void layer_closed(OutputView& view);
+  void closing_answered();
   void key_pressed() {
     if (m_input_ends) m_end(0);
   }
@@ -129,6 +131,7 @@ class WaylandSaver final : public EventPump {
   std::vector<Surface::Area> m_copy;
   bool m_frame_pending = false;
   wl_callback* m_frame = nullptr;
+  wl_callback* m_closing = nullptr;
   // The next commit declares the whole surface as damaged.
   bool m_damage_all = true;
   std::string m_error;
