@@ -145,8 +145,10 @@ int run_saver_somewhere(char* program_name, std::span<const char* const> args,
   }
 #endif
   if (background) {
-    std::fputs("vemu: --background needs a Wayland compositor; none answers at WAYLAND_DISPLAY\n",
-               stderr);
+    std::fputs(
+        "vemu: cannot open display: --background needs a Wayland compositor, and none answers at "
+        "WAYLAND_DISPLAY\n",
+        stderr);
     return kNoDisplayStatus;
   }
   return run_saver(program_name, overrides);
