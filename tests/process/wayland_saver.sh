@@ -3,8 +3,8 @@
 #   screens     sway with two outputs of different sizes and a bar: the scene
 #               output shows exactly vemu-render's frame k, with no pointer
 #               drawn over it, the other is black, the bar is covered; after
-#               a mode change the frames are at the new size; an output that
-#               comes later is covered
+#               a mode change the frames are at the new size, at a scale of 2
+#               in device pixels; an output that comes later is covered
 #   keys        one key of a virtual keyboard (wtype) ends it, status 0
 #   pointer     motion and the wheel leave it running; a button ends it
 #   swayidle    swayidle starts it after its timeout and again after the next
@@ -105,6 +105,15 @@ case $case_name in
       fail "after the mode change the output is none of frames $((k + 1)) to $((k + 400)) at 800x600"
     echo "after the mode change = frame $k2 at 800x600"
     [[ $(brightest_of HEADLESS-2) == 0 ]] || fail "the second output is not black after the change"
+
+    # A scale of 2: the same device pixels, drawn one to one (a saver that
+    # drew the output's logical 400x300 would be shown scaled up).
+    as_user swaymsg output HEADLESS-1 scale 2 >/dev/null
+    wait_until 20 output_is HEADLESS-1 400x300+0+0 || fail "the scale did not change"
+    sleep 1
+    k2=$(capture_frame scaled 800x600 $((k2 + 1)) $((k2 + 400)) -o HEADLESS-1) ||
+      fail "at scale 2 the output is none of frames $((k2 + 1)) to $((k2 + 400)) at 800x600"
+    echo "at scale 2 = frame $k2 at 800x600 device pixels"
 
     # An output that comes while it runs is covered too.
     as_user swaymsg create_output >/dev/null
