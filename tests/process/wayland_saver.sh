@@ -42,6 +42,7 @@ desktop_sway() {
 }
 seat_has_keyboard() { as_user swaymsg -r -t get_seats | grep -q '"type": "keyboard"'; }
 output_is() { [[ -n $2 && $(output_rect "$1") == "$2" ]]; }
+output_exists() { [[ -n $(output_rect "$1") ]]; }
 output_black() { [[ $(brightest_of "$1") == 0 ]]; }
 red_of() {
   capture "$T_WORK/red.png" -o "$1"
@@ -68,6 +69,13 @@ scene_below_bar() {
   capture "$T_WORK/bg.png" -o HEADLESS-1
   (($(convert "$T_WORK/bg.png" -crop 1024x300+0+100 +repage -channel B -separate \
     -format '%[fx:int(255*maxima)]' info:) > 0))
+}
+
+# saver_ended WHAT: the saver has ended, with status 0, within a generous
+# limit (a slow machine under load may take a moment to deliver the input).
+saver_ended() {
+  wait_exit "$SAVER_PID" 20 || fail "$1 did not end the saver"
+  [[ $EXIT_STATUS -eq 0 ]] || fail "$1 ended the saver with status $EXIT_STATUS"
 }
 
 # pointer ACTIONS...: the virtual pointer does them, then goes.
@@ -117,7 +125,7 @@ case $case_name in
 
     # An output that comes while it runs is covered too.
     as_user swaymsg create_output >/dev/null
-    wait_until 20 output_is HEADLESS-3 "$(output_rect HEADLESS-3)" || fail "no third output"
+    wait_until 20 output_exists HEADLESS-3 || fail "no third output"
     wait_until 30 output_black HEADLESS-3 || fail "the new output was not covered"
     # (Sway 1.7 cannot take a headless output away again: "disable" keeps
     # it in the registry, so the scene's move to another output is not
@@ -131,7 +139,7 @@ case $case_name in
     start_wayland_saver
     wait_saver_up
     as_user wtype a
-    expect_saver_ended "one wtype key"
+    saver_ended "one wtype key"
     ;;
 
   pointer)
@@ -141,7 +149,7 @@ case $case_name in
     pointer move 100 100 sleep 200 move -50 30 scroll sleep 200 scroll move 300 0 sleep 200 release
     expect_saver_kept "motion, the wheel and a release"
     pointer move 10 10 sleep 300 press release
-    expect_saver_ended "a button"
+    saver_ended "a button"
     ;;
 
   swayidle)
