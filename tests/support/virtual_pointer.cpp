@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     if (wl_display_roundtrip(display) < 0) return 1;
   }
   zwlr_virtual_pointer_v1_destroy(pointer);
+  zwlr_virtual_pointer_manager_v1_destroy(g_manager);
+  wl_registry_destroy(registry);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
   return 0;
