@@ -92,24 +92,37 @@ pixel_sum() {
   convert "$1" -depth 8 rgb:- | md5sum | cut -d' ' -f1
 }
 
-# frame_of CAPTURE SIZE FROM TO: the first frame k in FROM..TO that vemu-render
+# frame_of CAPTURE SIZE FROM TO: a frame k in FROM..TO that vemu-render
 # ($RENDER) draws at SIZE with the test's settings and the capture equals, or
-# nothing; renders only as far as it has to look, remembering the sums.
+# nothing. Each frame costs a run of the tool from the first frame, so the
+# frames are tried nearest first to where the saver should be by now (one
+# frame a 60 ms bucket since it started, as W_START_MS says), and each sum is
+# kept for the next look.
 frame_of() {
-  local sum k sums=$T_WORK/frames-$2.txt n
+  local sum n sums=$T_WORK/frames-$2.txt guess step
   sum=$(pixel_sum "$1")
   touch "$sums"
-  k=$(awk -v s="$sum" -v a="$3" -v b="$4" '$2 == s && $1 >= a && $1 <= b { print $1; exit }' "$sums")
-  n=$(wc -l <"$sums")
-  while [[ -z $k ]] && ((n < $4)); do
-    n=$((n + 1))
-    "$RENDER" --size "$2" --frames "$n" $W_SETTINGS --png "$T_WORK/frame.png" ||
-      fail "vemu-render failed at frame $n"
-    echo "$n $(pixel_sum "$T_WORK/frame.png")" >>"$sums"
-    ((n >= $3)) && [[ $(tail -n1 "$sums" | cut -d' ' -f2) == "$sum" ]] && k=$n
+  guess=$((($(now_ms) - W_START_MS) / 60))
+  ((guess < $3)) && guess=$3
+  ((guess > $4)) && guess=$4
+  for step in $(seq 0 $(($4 - $3))); do
+    for n in $((guess - step)) $((guess + step)); do
+      ((n >= $3 && n <= $4)) || continue
+      ((step == 0 && n != guess)) && continue
+      if ! grep -q "^$n " "$sums"; then
+        "$RENDER" --size "$2" --frames "$n" $W_SETTINGS --png "$T_WORK/frame.png" ||
+          fail "vemu-render failed at frame $n"
+        echo "$n $(pixel_sum "$T_WORK/frame.png")" >>"$sums"
+      fi
+      if grep -q "^$n $sum\$" "$sums"; then
+        echo "$n"
+        return 0
+      fi
+    done
   done
-  echo "$k"
 }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+W_START_MS=$(now_ms)
 # The settings of every test: the largest scene, so stale pixels would show.
 W_SETTINGS="--drops 200 --fineness 40 --brightness 255"
 
@@ -143,6 +156,7 @@ start_user_bg() {
 # test's settings; its pid goes to SAVER_PID, its messages to saver.log.
 start_wayland_saver() {
   # shellcheck disable=SC2086
+  W_START_MS=$(now_ms)
   start_user_bg "$W_VEMU" $W_SETTINGS "$@" 2>>"$T_WORK/saver.log"
   SAVER_PID=$BG_PID
 }
