@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# What the saver costs beside its peers, in one run: every subject runs in an
-# X server of its own, one after the other in interleaved rounds (so that a
-# slow minute of the machine falls on all of them alike), and the medians of
-# the rounds are printed with each subject's ratio to the first.
+# What the saver costs beside its peers, in one run: every subject runs in a
+# display server of its own (an X server, or a headless sway), one after the
+# other in interleaved rounds (so that a slow minute of the machine falls on
+# all of them alike), and the medians of the rounds are printed with each
+# subject's ratio to the first.
 #
 #   bench/side-by-side.sh [-s "WxH WxH..."] [-o drops] [-p fineness] [-c brightness]
 #                         [-w warm-up seconds] [-t seconds] [-r rounds]
@@ -11,14 +12,18 @@
 # (build-win/vemu.scr; every process of its Wine prefix, the Wine server
 # among them), the idle client floor (build/idle_client), and XScreenSaver's
 # qix and helix (Debian: apt-get install xscreensaver-data-extra) on the root
-# window with their own defaults. Run as root, the Linux saver also runs
-# through Qt's own painting (VEMU_NO_SHM=1) and with its Xvfb run by nobody,
-# which offers MIT-SHM but cannot attach the saver's memory (as a display on
-# another machine cannot). A subject whose program is missing is left out
-# with a note. Figures are percent of one core over the measured seconds:
-# the subject's processes, its Xvfb, and both together (each a median of
-# its own, so the total's median need not be the sum of the other two), and
-# the megabytes a second the subject sent its X server.
+# window with their own defaults; then under Debian's sway, headless on its
+# software renderer with one output of the size: the native Wayland saver,
+# the Qt saver on Qt's Wayland platform (qt6-wayland), and sway alone (the
+# idle compositor floor). Sway refuses root: under root, sway and its
+# subjects run as nobody. Run as root, the Linux saver also runs through Qt's
+# own painting (VEMU_NO_SHM=1) and with its Xvfb run by nobody, which offers
+# MIT-SHM but cannot attach the saver's memory (as a display on another
+# machine cannot). A subject whose program is missing is left out with a note.
+# Figures are percent of one core over the measured seconds: the subject's
+# processes, its display server, and both together (each a median of its
+# own, so the total's median need not be the sum of the other two), and the
+# megabytes a second the subject wrote to its display server's socket.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/cpu-lib.sh
@@ -70,6 +75,7 @@ write_settings "$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini" "$object" "$per" "$co"
 
 SUBJECT_PID=
 XVFB_PID=
+SWAY_PID=
 stop() {
   if [[ -n $SUBJECT_PID ]]; then
     kill -9 "$SUBJECT_PID" 2>/dev/null || true
@@ -81,9 +87,58 @@ stop() {
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
   fi
+  if [[ -n $SWAY_PID ]]; then
+    kill "$SWAY_PID" 2>/dev/null || true
+    wait "$SWAY_PID" 2>/dev/null || true
+  fi
   SUBJECT_PID=
   XVFB_PID=
+  SWAY_PID=
   return 0
+}
+
+# Sway and its clients: as nobody under root, with a home and runtime folder
+# of their own and the same settings file.
+sway_home=$work/sway
+mkdir -p "$sway_home/runtime" "$sway_home/config/Kalodrin" "$sway_home/bin"
+cp "$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini" "$sway_home/config/Kalodrin/"
+[[ -x $linux_build/vemu ]] && cp "$linux_build/vemu" "$sway_home/bin/vemu"
+sway_as=()
+if [[ $(id -u) -eq 0 ]]; then
+  chmod 711 "$work"
+  chown -R nobody:nogroup "$sway_home"
+  sway_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+chmod 700 "$sway_home/runtime"
+as_sway_user() {
+  "${sway_as[@]}" env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home/runtime" \
+    XDG_CONFIG_HOME="$sway_home/config" PATH=/usr/bin:/bin SWAYSOCK="$sway_home/runtime/ipc" \
+    ${SWAY_DISPLAY:+WAYLAND_DISPLAY=$SWAY_DISPLAY} "$@"
+}
+
+# start_sway SIZE: headless sway with one output of SIZE; sets SWAY_PID and
+# SWAY_DISPLAY.
+start_sway() {
+  local config=$sway_home/sway.config _ socket
+  printf 'xwayland disable\noutput HEADLESS-1 mode %s\n' "$1" >"$config"
+  SWAY_DISPLAY=
+  rm -f "$sway_home/runtime/ipc"
+  (exec "${sway_as[@]}" env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home/runtime" \
+    PATH=/usr/bin:/bin SWAYSOCK="$sway_home/runtime/ipc" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$config") \
+    >"$work/sway.log" 2>&1 &
+  SWAY_PID=$!
+  for _ in $(seq 300); do
+    socket=$(cd "$sway_home/runtime" && ls wayland-[0-9]* 2>/dev/null | grep -v lock | head -n1 || true)
+    if [[ -n $socket && -S $sway_home/runtime/ipc ]] &&
+      as_sway_user swaymsg -r -t get_outputs 2>/dev/null | grep -q "\"width\": ${1%x*},"; then
+      SWAY_DISPLAY=$socket
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "side-by-side: sway did not start at $1: $(tail -n3 "$work/sway.log")" >&2
+  exit 1
 }
 trap 'stop; rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
@@ -100,10 +155,6 @@ add() {
   fi
 }
 add "saver (Linux)" "$linux_build/vemu" /s
-if [[ $(id -u) -eq 0 && -x $linux_build/vemu ]]; then
-  subjects+=("saver, through Qt|env VEMU_NO_SHM=1 $linux_build/vemu /s|pid|")
-  subjects+=("saver, attach refused|$linux_build/vemu /s|pid|nobody")
-fi
 if command -v wine >/dev/null && [[ -f $win_build/vemu.scr ]]; then
   # The prefix once, with the same settings in the registry.
   WINEPREFIX=$prefix bash tests/win32/prepare_prefix.sh
@@ -120,6 +171,21 @@ fi
 add "idle client (floor)" "$linux_build/idle_client"
 add "qix" "$hacks/qix" -root
 add "helix" "$hacks/helix" -root
+if [[ $(id -u) -eq 0 && -x $linux_build/vemu ]]; then
+  subjects+=("saver, through Qt|env VEMU_NO_SHM=1 $linux_build/vemu /s|pid|")
+  subjects+=("saver, attach refused|$linux_build/vemu /s|pid|nobody")
+fi
+if command -v sway >/dev/null && [[ -x $sway_home/bin/vemu ]]; then
+  subjects+=("saver (Wayland)|$sway_home/bin/vemu /s|sway")
+  if compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland*" >/dev/null; then
+    subjects+=("saver (Qt Wayland)|env VEMU_QT_WAYLAND=1 QT_QPA_PLATFORM=wayland $sway_home/bin/vemu /s|sway")
+  else
+    echo "side-by-side: leaving out the Qt Wayland saver: no qt6-wayland" >&2
+  fi
+  subjects+=("sway alone (floor)||sway")
+else
+  echo "side-by-side: leaving out the Wayland subjects: no sway" >&2
+fi
 
 # The processes measured for a subject.
 processes_of() {
@@ -130,16 +196,30 @@ processes_of() {
   fi
 }
 
-# one_round SIZE SUBJECT: prints "own% xvfb% MB/s".
+# one_round SIZE SUBJECT: prints "own% server% MB/s".
 one_round() {
-  local name command how user
+  local name command how user server
   IFS='|' read -r name command how user <<<"$2"
-  start_xvfb "$1" "$work" "$user"
-  # shellcheck disable=SC2086
-  $command >"$work/subject.log" 2>&1 &
-  SUBJECT_PID=$!
+  if [[ $how == sway ]]; then
+    start_sway "$1"
+    server=$SWAY_PID
+    if [[ -n $command ]]; then
+      # shellcheck disable=SC2086
+      (exec "${sway_as[@]}" env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home/runtime" \
+        XDG_CONFIG_HOME="$sway_home/config" PATH=/usr/bin:/bin WAYLAND_DISPLAY="$SWAY_DISPLAY" \
+        $command) >"$work/subject.log" 2>&1 &
+      SUBJECT_PID=$!
+    fi
+    how=pid
+  else
+    start_xvfb "$1" "$work" "$user"
+    server=$XVFB_PID
+    # shellcheck disable=SC2086
+    $command >"$work/subject.log" 2>&1 &
+    SUBJECT_PID=$!
+  fi
   sleep "$warm"
-  kill -0 "$SUBJECT_PID" 2>/dev/null || {
+  [[ -z $command ]] || kill -0 "$SUBJECT_PID" 2>/dev/null || {
     echo "side-by-side: $name ended during the warm-up: $(tail -n3 "$work/subject.log")" >&2
     exit 1
   }
@@ -147,14 +227,14 @@ one_round() {
   t0=$(uptime_ms)
   # shellcheck disable=SC2046
   s0=$(cpu_snapshot $(processes_of "$how"))
-  x0=$(cpu_snapshot "$XVFB_PID")
+  x0=$(cpu_snapshot "$server")
   # shellcheck disable=SC2046
   r0=$(bytes_written $(processes_of "$how"))
   sleep "$seconds"
   t1=$(uptime_ms)
   # shellcheck disable=SC2046
   s1=$(cpu_snapshot $(processes_of "$how"))
-  x1=$(cpu_snapshot "$XVFB_PID")
+  x1=$(cpu_snapshot "$server")
   # shellcheck disable=SC2046
   r1=$(bytes_written $(processes_of "$how"))
   stop
@@ -178,7 +258,7 @@ for size in $sizes; do
   done
   echo
   echo "size $size"
-  printf '%-22s %9s %9s %9s %9s %9s\n' subject 'own %' 'Xvfb %' 'total %' ratio 'MB/s to X'
+  printf '%-22s %9s %9s %9s %9s %9s\n' subject 'own %' 'server %' 'total %' ratio 'MB/s sent'
   first=
   for s in "${subjects[@]}"; do
     o=$(tr ' ' '\n' <<<"${own[$s]}" | grep . | median)

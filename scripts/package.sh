@@ -76,7 +76,8 @@ Architecture: amd64
 Maintainer: Vemu developers <vemu@example.org>
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $shlibs, fonts-ipafont-gothic | fonts-noto-cjk
-Suggests: xscreensaver
+Recommends: qt6-wayland
+Suggests: xscreensaver, swayidle
 Section: x11
 Priority: optional
 Description: screen saver of drops falling on a level ground
@@ -85,6 +86,8 @@ Description: screen saver of drops falling on a level ground
  the nearer they are, and where a drop lands a ripple spreads for seven
  frames, in blues and greens that darken with depth.
  .
+ On Wayland it draws on every output itself (swayidle starts it; with
+ --background it is a lock screen's or a desktop's live background).
  It runs full screen on its own or in XScreenSaver's window, whose settings
  program sets its drop count, ripple fineness and brightness; its own
  settings dialog ("vemu /c", in the menu) stores them for every run.

@@ -12,6 +12,7 @@ purpose=${1:-run}
 run_packages=(
   cmake g++ ninja-build pkgconf
   qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
   xvfb xdotool x11-utils xauth imagemagick
   fonts-ipafont-gothic
 )

@@ -44,4 +44,15 @@ std::string display_on_screen(std::string_view display, int screen) {
   return std::string(display.substr(0, dot)) + "." + std::to_string(screen);
 }
 
+FullScreenShell full_screen_shell(const char* qt_qpa_platform, const char* wayland_display,
+                                  const char* vemu_qt_wayland) {
+  if (!wayland_display || !*wayland_display || vemu_qt_wayland) return FullScreenShell::qt;
+  // The variable may list platforms to try in turn ("xcb;wayland"), each with
+  // options after a colon; the first one is what it asks for.
+  const std::string_view list = qt_qpa_platform ? qt_qpa_platform : "";
+  const std::string_view first = list.substr(0, list.find(';'));
+  const std::string_view name = first.substr(0, first.find(':'));
+  return name == "xcb" ? FullScreenShell::qt : FullScreenShell::wayland;
+}
+
 }  // namespace vemu

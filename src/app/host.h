@@ -44,4 +44,16 @@ HostChoice host_of(const HostArgs& args, const char* xscreensaver_window);
 // name has no display number to go by.
 std::string display_on_screen(std::string_view display, int screen);
 
+// Which window system a saver that covers the screens itself (HostChoice
+// none) tries first. A Wayland session names its compositor in
+// WAYLAND_DISPLAY: the saver then draws there with its own Wayland window,
+// without Qt, unless QT_QPA_PLATFORM asks for X ("xcb" as the platform Qt
+// would try first), or VEMU_QT_WAYLAND is set (any value: Qt's own Wayland
+// platform then, to measure against). Either way, a compositor that does not
+// answer leaves the start to Qt, which opens whatever display there is or
+// says why not. The arguments are the variables' values, nullptr when unset.
+enum class FullScreenShell { wayland, qt };
+FullScreenShell full_screen_shell(const char* qt_qpa_platform, const char* wayland_display,
+                                  const char* vemu_qt_wayland = nullptr);
+
 }  // namespace vemu

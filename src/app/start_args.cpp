@@ -20,10 +20,11 @@ StartRequest refused(std::string message) {
 }
 
 // The host switches; the settings' options come with every scan.
-enum HostOption : std::size_t { kRoot, kWindowId };
-constexpr std::array<OptionSpec, 2> kHostOptions{{
+enum HostOption : std::size_t { kRoot, kWindowId, kBackground };
+constexpr std::array<OptionSpec, 3> kHostOptions{{
     {.name = "--root", .alias = "-root"},
     {.name = "--window-id", .alias = "-window-id", .takes_value = true},
+    {.name = "--background"},
 }};
 
 std::string passed_over(std::string_view arg) {
@@ -45,6 +46,7 @@ StartRequest read_saver_options(std::span<const std::string_view> args) {
     request.host.window_id = std::string(id->value);
     request.host.window_id_option = std::string(id->written);
   }
+  request.background = scan.find(kBackground) != nullptr;
   for (std::string_view arg : scan.unknown) request.notes.push_back(passed_over(arg));
   return request;
 }
@@ -94,6 +96,8 @@ Usage:
   vemu [SETTINGS]                     the saver, full screen
   vemu --root | -root [SETTINGS]      in the window named by XSCREENSAVER_WINDOW
   vemu --window-id ID [SETTINGS]      in the window ID (also -window-id ID)
+  vemu --background [SETTINGS]        on the background layer of a Wayland
+                                      compositor (lock screens, wallpapers)
   vemu /c                             the settings dialog
   vemu /p                             a preview request: ends at once
   vemu --add-to-xscreensaver          puts Vemu in your XScreenSaver list
@@ -105,7 +109,8 @@ The arguments are read in this order: their first two characters choose /c
 or /C the dialog, /p or /P the preview request, whatever follows them; then
 a first argument of exactly --help, -h or --version prints this text or the
 version; anything else runs the saver. Any key or mouse button ends the
-full-screen saver; a host ends the saver in its window with SIGTERM.
+full-screen saver; a host ends the saver in its window with SIGTERM, and
+SIGTERM or SIGINT ends --background.
 
 XScreenSaver: run "vemu --add-to-xscreensaver" once as each user who wants
 Vemu among the savers. It adds "vemu --root" at the end of the programs list
@@ -128,7 +133,9 @@ Files:
   $XDG_RUNTIME_DIR/vemu.lock               one full-screen saver per user
 
 Environment:
-  DISPLAY              the X display (or WAYLAND_DISPLAY, full screen only)
+  DISPLAY              the X display
+  WAYLAND_DISPLAY      the Wayland compositor: the full-screen saver draws there
+                       itself, unless QT_QPA_PLATFORM is xcb
   XSCREENSAVER_WINDOW  the host's window, with --root or -root
   XDG_CONFIG_HOME, XDG_RUNTIME_DIR   where the settings and the lock are kept
 

@@ -26,7 +26,9 @@ inline constexpr int kBadOptionStatus = 2;
 //    twice, is refused. An unknown "--" argument ("--drop", or "--help" after
 //    the first) is passed over with one line saying so; every other argument
 //    ("/s", "-h" after the first, a window handle from a host) is passed over
-//    silently, as before.
+//    silently, as before. "--background" draws on the compositor's
+//    background layer instead of over everything (a Wayland lock screen's or
+//    desktop's live picture).
 struct StartRequest {
   enum class Kind {
     help,
@@ -41,6 +43,7 @@ struct StartRequest {
   Kind kind = Kind::saver;
   SettingOverrides overrides;  // Kind::saver only
   HostArgs host;               // Kind::saver only
+  bool background = false;     // Kind::saver only
   // Kind::saver: one line for each argument passed over with a word, to
   // print on stderr before the saver starts. No newlines.
   std::vector<std::string> notes;

@@ -123,5 +123,37 @@ TEST(DisplayOnScreen, SetsTheScreenNumberAfterTheDisplayNumber) {
   }
 }
 
+struct ShellCase {
+  const char* name;
+  const char* qt_qpa_platform;  // nullptr when unset
+  const char* wayland_display;  // nullptr when unset
+  const char* vemu_qt_wayland;  // nullptr when unset
+  FullScreenShell shell;
+};
+
+TEST(FullScreenShellTest, WaylandWhereTheSessionNamesACompositorUnlessQtIsAskedForX) {
+  const ShellCase cases[] = {
+      {"no compositor named", nullptr, nullptr, nullptr, FullScreenShell::qt},
+      {"an empty name", nullptr, "", nullptr, FullScreenShell::qt},
+      {"a compositor", nullptr, "wayland-1", nullptr, FullScreenShell::wayland},
+      {"a compositor, variable empty", "", "wayland-1", nullptr, FullScreenShell::wayland},
+      {"X asked for", "xcb", "wayland-1", nullptr, FullScreenShell::qt},
+      {"X with options", "xcb:foo=1", "wayland-1", nullptr, FullScreenShell::qt},
+      {"X first", "xcb;wayland", "wayland-1", nullptr, FullScreenShell::qt},
+      {"Wayland first", "wayland;xcb", "wayland-1", nullptr, FullScreenShell::wayland},
+      {"Qt's Wayland asked for", "wayland", "wayland-1", nullptr, FullScreenShell::wayland},
+      {"an absolute socket", nullptr, "/run/user/1000/wayland-0", nullptr,
+       FullScreenShell::wayland},
+      {"X asked for, no compositor", "xcb", nullptr, nullptr, FullScreenShell::qt},
+      {"a name like xcb's", "xcbx", "wayland-1", nullptr, FullScreenShell::wayland},
+      {"Qt's Wayland path asked for", nullptr, "wayland-1", "1", FullScreenShell::qt},
+      {"... even empty", "wayland", "wayland-1", "", FullScreenShell::qt},
+  };
+  for (const ShellCase& c : cases) {
+    EXPECT_EQ(full_screen_shell(c.qt_qpa_platform, c.wayland_display, c.vemu_qt_wayland), c.shell)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vemu

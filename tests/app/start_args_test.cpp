@@ -163,6 +163,8 @@ TEST(StartArgsTest, UnusableOptionsAreRefusedInOneLine) {
       {{"--root", "-root"}, "vemu: -root given twice"},
       {{"--window-id"}, "vemu: --window-id needs a value"},
       {{"--root=1"}, "vemu: --root takes no value"},
+      {{"--background", "--drops", "60", "--background"}, "vemu: --background given twice"},
+      {{"--background=1"}, "vemu: --background takes no value"},
       // What was typed is shown, but the message stays one line.
       {{"--drops", "1\n2"}, "vemu: --drops \"1?2\" is not a number"},
   };
@@ -171,6 +173,17 @@ TEST(StartArgsTest, UnusableOptionsAreRefusedInOneLine) {
     ASSERT_EQ(r.kind, Kind::refused) << joined(c.args);
     EXPECT_EQ(r.message, c.message) << joined(c.args);
   }
+}
+
+TEST(StartArgsTest, BackgroundIsAFlagOfTheSaverAmongItsOptions) {
+  const StartRequest plain = read({"--drops", "60"});
+  EXPECT_FALSE(plain.background);
+  const StartRequest r = read({"--drops", "60", "--background", "/s"});
+  ASSERT_EQ(r.kind, Kind::saver);
+  EXPECT_TRUE(r.background);
+  EXPECT_EQ(r.overrides[Setting::drop_count], std::optional<double>(60));
+  // Only the first two characters choose the mode, as always.
+  EXPECT_EQ(read({"/c", "--background"}).kind, Kind::configure);
 }
 
 TEST(StartArgsTest, AnEndlessValueIsCutInTheMessage) {

@@ -56,7 +56,8 @@ one_line_error() {
 unused_display=":$((1000 + RANDOM % 5000))"
 while [[ -e /tmp/.X11-unix/X${unused_display#:} ]]; do unused_display=":$((1000 + RANDOM % 5000))"; done
 for display in unset "" "$unused_display" "not a display"; do
-  for args in "" "/c" "/p" "/P 1234" "/s --drops 120" "--root" "--window-id 0x200001" "-window-id 77"; do
+  for args in "" "/c" "/p" "/P 1234" "/s --drops 120" "--root" "--window-id 0x200001" "-window-id 77" \
+    "--background"; do
     (
       if [[ $display == unset ]]; then unset DISPLAY; else export DISPLAY=$display; fi
       export XSCREENSAVER_WINDOW=0x200001 WAYLAND_DISPLAY=wayland-none

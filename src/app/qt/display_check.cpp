@@ -22,29 +22,32 @@ std::string_view env(const char* name) {
   return value ? std::string_view(value) : std::string_view();
 }
 
+enum class Compositor { absent, no_qt_plugin, usable };
+
 // A compositor listens on a socket named by WAYLAND_DISPLAY (absolute, or in
 // the runtime folder); Qt can use it only with its Wayland platform plugin.
-bool wayland_display_opens() {
+Compositor wayland_display_opens() {
   const std::string_view name = env("WAYLAND_DISPLAY");
-  if (name.empty()) return false;
+  if (name.empty()) return Compositor::absent;
   std::string path(name);
   if (!name.starts_with('/')) {
     const std::string_view runtime = env("XDG_RUNTIME_DIR");
-    if (!runtime.starts_with('/')) return false;
+    if (!runtime.starts_with('/')) return Compositor::absent;
     path = std::string(runtime) + "/" + path;
   }
   sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) return false;
+  if (path.size() >= sizeof address.sun_path) return Compositor::absent;
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return Compositor::absent;
   const bool connected =
       ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
-  if (!connected) return false;
+  if (!connected) return Compositor::absent;
   const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
-  return !platforms.entryList({"libqwayland*"}, QDir::Files).isEmpty();
+  return platforms.entryList({"libqwayland*"}, QDir::Files).isEmpty() ? Compositor::no_qt_plugin
+                                                                      : Compositor::usable;
 }
 
 }  // namespace
@@ -94,7 +97,15 @@ DisplayCheck::DisplayCheck(DisplayNeed need) {
   }
 
   if (try_x && x_display_opens()) return;
-  if (try_wayland && wayland_display_opens()) return;
+  const Compositor compositor = try_wayland ? wayland_display_opens() : Compositor::absent;
+  if (compositor == Compositor::usable) return;
+  // The display is there; what is missing is Qt's way to it.
+  if (compositor == Compositor::no_qt_plugin) {
+    m_problem = "vemu: cannot open display: the Wayland compositor \"" +
+                printable(env("WAYLAND_DISPLAY")) +
+                "\" is there, but Qt's Wayland plugin is missing (install qt6-wayland)";
+    return;
+  }
 
   if (!try_x) {
     m_problem = "vemu: cannot open display: no Wayland display \"" +

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,6 +18,9 @@
 #include "app/start_args.h"
 #include "app/start_saver.h"
 #include "app/version.h"
+#ifdef VEMU_WITH_WAYLAND
+#include "app/wayland/run_on_wayland.h"
+#endif
 #include "settings/overrides.h"
 #include "settings/posix/ini_store.h"
 #include "settings/qt/form2.h"
@@ -127,9 +131,11 @@ int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
   return 0;
 }
 
-// Saver mode, in a host's window or full screen.
+// Saver mode, in a host's window, full screen, or on a Wayland compositor's
+// background layer.
 int run_saver_somewhere(char* program_name, const vemu::StartRequest& request) {
   const vemu::SettingOverrides& overrides = request.overrides;
+  const bool background = request.background;
   // The saver wakes 17 times a second for hours; Qt's own event dispatcher
   // costs less per wake-up than the GLib main loop it otherwise sits on. A
   // value the user set is left as it is.
@@ -148,6 +154,11 @@ int run_saver_somewhere(char* program_name, const vemu::StartRequest& request) {
     return vemu::kBadWindowIdStatus;
   }
   if (host.kind == vemu::HostChoice::Kind::window) {
+    if (background) {
+      std::fputs("vemu: --background draws on a Wayland compositor, not in a host's window\n",
+                 stderr);
+      return vemu::kBadOptionStatus;
+    }
     vemu::DisplayCheck display(vemu::DisplayNeed::x_only);
     require(display);
     // No lock is taken in a host's window, but Qt still wants a runtime
@@ -160,6 +171,23 @@ int run_saver_somewhere(char* program_name, const vemu::StartRequest& request) {
           vemu::usable_lock_folder(vemu::instance_lock_folder_of(uid), uid, why));
     }
     return vemu::run_in_host(program_name, host.window_id, overrides, display);
+  }
+#ifdef VEMU_WITH_WAYLAND
+  // On Wayland the saver needs no toolkit: Qt is not even started.
+  if (background ||
+      vemu::full_screen_shell(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
+                              std::getenv("VEMU_QT_WAYLAND")) == vemu::FullScreenShell::wayland) {
+    const std::optional<int> status = vemu::run_on_wayland(
+        overrides, background ? vemu::WaylandLayer::background : vemu::WaylandLayer::overlay);
+    if (status) return *status;
+  }
+#endif
+  if (background) {
+    std::fputs(
+        "vemu: cannot open display: --background needs a Wayland compositor, and none answers at "
+        "WAYLAND_DISPLAY\n",
+        stderr);
+    return kNoDisplayStatus;
   }
   return run_saver(program_name, overrides);
 }

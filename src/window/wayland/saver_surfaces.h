@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "window/end_program.h"
+#include "window/shell.h"
+#include "window/surface.h"
+#include "window/wayland/change_mask.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_keyboard;
+struct wl_pointer;
+struct wl_callback;
+struct zwlr_layer_shell_v1;
+struct xdg_wm_base;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
+
+namespace vemu {
+
+class ShmBuffers;
+struct OutputView;
+
+// The saver's window on a Wayland compositor: one surface on every output,
+// the scene on the first output the compositor advertised and black on the
+// others, as the X11 saver's covers are. Where the compositor offers the
+// wlroots layer shell each surface is a layer surface on the overlay layer
+// (or the background layer, for lock screens and wallpapers), anchored to
+// all four edges over every panel; elsewhere it is an xdg toplevel set full
+// screen on its output. Outputs that come later are covered too; when the
+// scene's output goes, the scene moves to the first one left.
+//
+// Frames: the scene draws into one Surface in device pixels. Each commit
+// brings a free buffer (at least two, one shared-memory pool) up to date by
+// copying only what changed since that buffer last showed the image, and
+// declares exactly the frame's changed rectangles as damage. A frame callback
+// gates the next frame, so an output the compositor does not paint costs no
+// frames.
+//
+// Input: the pointer is hidden on every surface; any key press or pointer
+// button press ends the program with status 0, as does the compositor's
+// closing a surface. On the background layer input is left alone.
+class WaylandSaver final : public EventPump {
+ public:
+  enum class Layer { overlay, background };
+
+  // Takes over `display`, which must be connected; `end` ends the program.
+  WaylandSaver(wl_display* display, Layer layer, EndProgram end);
+  ~WaylandSaver() override;
+  WaylandSaver(const WaylandSaver&) = delete;
+  WaylandSaver& operator=(const WaylandSaver&) = delete;
+
+  // Finds the compositor's interfaces, puts up the surfaces and waits for the
+  // scene's first size. Empty when the saver can run, otherwise one line
+  // saying why not.
+  std::string start();
+
+  Surface& surface() { return m_surface; }
+  const WindowMeasures& measures() const { return m_measures; }
+
+  void frame_start() override;
+  Status process_pending() override;
+  Status wait_and_process(int timeout_ms) override;
+
+  // Called by the protocol listeners.
+  void add_global(wl_registry* registry, std::uint32_t name, const char* interface,
+                  std::uint32_t version);
+  void remove_global(std::uint32_t name);
+  void seat_capabilities(std::uint32_t caps);
+  void view_configured(OutputView& view);
+  void view_closed();
+  void layer_closed(OutputView& view);
+  void closing_answered();
+  void key_pressed() {
+    if (m_input_ends) m_end(0);
+  }
+  void button_pressed() {
+    if (m_input_ends) m_end(0);
+  }
+  void scene_frame_done();
+
+ private:
+  // Dispatches what the compositor sent, waiting up to timeout_ms (-1: for
+  // ever) for more; false once the connection is gone.
+  bool dispatch(int timeout_ms);
+  void make_surfaces(OutputView& view);
+  void destroy_view(OutputView& view);
+  void choose_scene();
+  void show_cover(OutputView& view);
+  // Follows the scene output's latest size; false when it has none yet.
+  bool follow_scene_size();
+  void present();
+
+  wl_display* m_display;
+  Layer m_layer;
+  EndProgram m_end;
+  bool m_input_ends;
+
+  wl_registry* m_registry = nullptr;
+  wl_compositor* m_compositor = nullptr;
+  wl_shm* m_shm = nullptr;
+  wl_seat* m_seat = nullptr;
+  wl_keyboard* m_keyboard = nullptr;
+  wl_pointer* m_pointer = nullptr;
+  zwlr_layer_shell_v1* m_layer_shell = nullptr;
+  xdg_wm_base* m_wm_base = nullptr;
+  wp_viewporter* m_viewporter = nullptr;
+  wp_fractional_scale_manager_v1* m_fractional = nullptr;
+  bool m_started = false;
+  bool m_gone = false;
+
+  // In the order the compositor advertised the outputs.
+  std::vector<std::unique_ptr<OutputView>> m_views;
+  OutputView* m_scene = nullptr;
+  // The scene's size changed, or it moved: the next frame follows.
+  bool m_scene_moved = true;
+
+  Surface m_surface;
+  WindowMeasures m_measures;
+  std::unique_ptr<ShmBuffers> m_buffers;
+  std::vector<Surface::Area> m_changed;
+  // What this commit declares as damaged, in finer cells than it is sent.
+  ChangeMask m_damage;
+  std::vector<Surface::Area> m_copy;
+  bool m_frame_pending = false;
+  wl_callback* m_frame = nullptr;
+  wl_callback* m_closing = nullptr;
+  // The next commit declares the whole surface as damaged.
+  bool m_damage_all = true;
+  std::string m_error;
+};
+
+}  // namespace vemu

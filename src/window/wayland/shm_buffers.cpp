@@ -1,0 +1,75 @@
+#include "window/wayland/shm_buffers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vemu {
+namespace {
+
+void on_release(void* data, wl_buffer*) {
+  static_cast<ShmBuffers::Buffer*>(data)->busy = false;
+}
+
+const wl_buffer_listener kBufferListener = {.release = on_release};
+
+}  // namespace
+
+ShmBuffers::ShmBuffers(wl_shm* shm, int width, int height, int count)
+    : m_width(width), m_height(height) {
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  const std::size_t one = stride * static_cast<std::size_t>(height);
+  m_bytes = one * static_cast<std::size_t>(count);
+  if (one == 0 || m_bytes > 0x7fffffff) {
+    m_error = "vemu: no buffer of " + std::to_string(width) + "x" + std::to_string(height) +
+              " pixels can be shared with the compositor";
+    return;
+  }
+  const int fd = ::memfd_create("vemu-frames", MFD_CLOEXEC);
+  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(m_bytes)) != 0) {
+    m_error = std::string("vemu: no shared memory for the frames: ") + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  void* memory = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (memory == MAP_FAILED) {
+    m_error = std::string("vemu: no shared memory for the frames: ") + std::strerror(errno);
+    ::close(fd);
+    return;
+  }
+  m_memory = memory;
+  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(m_bytes));
+  for (int i = 0; i < count; ++i) {
+    auto b = std::make_unique<Buffer>();
+    const std::size_t offset = one * static_cast<std::size_t>(i);
+    b->buffer =
+        wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(offset), width, height,
+                                  static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+    b->pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory) + offset);
+    b->behind.resize(width, height);
+    wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
+    m_buffers.push_back(std::move(b));
+  }
+  // The buffers keep the pool's memory; the compositor maps it once.
+  wl_shm_pool_destroy(pool);
+  ::close(fd);
+}
+
+ShmBuffers::~ShmBuffers() {
+  // A buffer the compositor still shows stays on screen: it keeps its own
+  // mapping of the pool until it lets go.
+  for (auto& b : m_buffers) wl_buffer_destroy(b->buffer);
+  if (m_memory) ::munmap(m_memory, m_bytes);
+}
+
+ShmBuffers::Buffer* ShmBuffers::free_buffer() {
+  for (auto& b : m_buffers) {
+    if (!b->busy) return b.get();
+  }
+  return nullptr;
+}
+
+}  // namespace vemu

@@ -1,0 +1,163 @@
+# shellcheck shell=bash
+# Shared by the tests that run the saver under a real Wayland compositor
+# (Debian's sway on its headless backend, or weston's). Sway refuses to run as
+# root, so under root the compositor, the saver and every client run as the
+# unprivileged user nobody; otherwise as the user running the tests. Each test
+# has its own runtime folder (the compositor's socket and the saver's lock)
+# under its work folder. Sourced after lib.sh.
+for tool in sway swaymsg grim wtype; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/test-packages.txt)"
+done
+
+W_HOME=$T_WORK/home
+W_RUNTIME=$W_HOME/runtime
+mkdir -p "$W_RUNTIME" "$W_HOME/bin" "$W_HOME/.config"
+chmod 711 "$T_WORK"
+# The programs are run from here, whatever the build tree's permissions.
+W_VEMU=$W_HOME/bin/vemu
+cp "$VEMU" "$W_VEMU"
+if [[ $(id -u) -eq 0 ]]; then
+  chown -R nobody:nogroup "$W_HOME"
+  W_AS=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+else
+  W_AS=()
+fi
+chmod 700 "$W_RUNTIME"
+W_DISPLAY=
+
+# as_user CMD...: runs a command as the compositor's user, in its session.
+as_user() {
+  ${W_EXEC:+exec} "${W_AS[@]}" env -i HOME="$W_HOME" XDG_RUNTIME_DIR="$W_RUNTIME" \
+    XDG_CONFIG_HOME="$W_HOME/.config" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    ${W_DISPLAY:+WAYLAND_DISPLAY=$W_DISPLAY} ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} \
+    ${W_ENV:+"${W_ENV[@]}"} "$@"
+}
+
+# wait_until SECONDS CMD...: runs the command every 0.1 s until it succeeds;
+# fails when it has not within the limit.
+wait_until() {
+  local limit=$1 _
+  shift
+  for _ in $(seq $((limit * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# start_sway CONFIG_LINES...: headless sway on its software renderer, with
+# the lines as its configuration; returns once it answers swaymsg. Sets
+# W_DISPLAY and SWAYSOCK.
+start_sway() {
+  local config=$W_HOME/sway.config line
+  : >"$config"
+  for line in "$@"; do echo "$line" >>"$config"; done
+  chown "${W_AS[@]:+nobody:nogroup}" "$config" 2>/dev/null || true
+  W_DISPLAY=wayland-vemu
+  SWAYSOCK=$W_RUNTIME/sway.sock
+  start_user_bg WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    WAYLAND_DISPLAY= SWAYSOCK="$SWAYSOCK" sway --config "$config" >"$T_WORK/sway.log" 2>&1
+  SWAY_PID=$BG_PID
+  # Sway names its socket itself: the first free wayland-N in the runtime
+  # folder, which is this test's alone.
+  wait_until 30 sway_answers || fail "sway did not start: $(tail -5 "$T_WORK/sway.log")"
+}
+sway_answers() {
+  local socket
+  [[ -S $SWAYSOCK ]] || return 1
+  socket=$(cd "$W_RUNTIME" && ls wayland-[0-9]* 2>/dev/null | grep -v lock | head -n1) || return 1
+  [[ -n $socket ]] || return 1
+  W_DISPLAY=$socket
+  as_user swaymsg -t get_version >/dev/null 2>&1
+}
+
+# output_rect NAME: the output's place and size in sway's layout, WxH+X+Y.
+output_rect() {
+  as_user swaymsg -r -t get_outputs |
+    python3 -c 'import json,sys
+for o in json.load(sys.stdin):
+    if o["name"] == sys.argv[1]:
+        r = o["rect"]; print("%dx%d+%d+%d" % (r["width"], r["height"], r["x"], r["y"]))' "$1"
+}
+
+# capture FILE [GRIM_OPTIONS...]: the screen of one output (-o NAME) or all.
+capture() {
+  local file=$1
+  shift
+  as_user grim "$@" - >"$file"
+}
+
+# The checksum of an image's pixels as 8-bit RGB, whatever its file format.
+pixel_sum() {
+  convert "$1" -depth 8 rgb:- | md5sum | cut -d' ' -f1
+}
+
+# frame_of CAPTURE SIZE FROM TO: a frame k in FROM..TO that vemu-render
+# ($RENDER) draws at SIZE with the test's settings and the capture equals, or
+# nothing. Each frame costs a run of the tool from the first frame, so the
+# frames are tried nearest first to where the saver should be by now (one
+# frame a 60 ms bucket since it started, as W_START_MS says), and each sum is
+# kept for the next look.
+frame_of() {
+  local sum n sums=$T_WORK/frames-$2.txt guess step
+  sum=$(pixel_sum "$1")
+  touch "$sums"
+  guess=$((($(now_ms) - W_START_MS) / 60))
+  ((guess < $3)) && guess=$3
+  ((guess > $4)) && guess=$4
+  for step in $(seq 0 $(($4 - $3))); do
+    for n in $((guess - step)) $((guess + step)); do
+      ((n >= $3 && n <= $4)) || continue
+      ((step == 0 && n != guess)) && continue
+      if ! grep -q "^$n " "$sums"; then
+        "$RENDER" --size "$2" --frames "$n" $W_SETTINGS --png "$T_WORK/frame.png" ||
+          fail "vemu-render failed at frame $n"
+        echo "$n $(pixel_sum "$T_WORK/frame.png")" >>"$sums"
+      fi
+      if grep -q "^$n $sum\$" "$sums"; then
+        echo "$n"
+        return 0
+      fi
+    done
+  done
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+W_START_MS=$(now_ms)
+# The settings of every test: the largest scene, so stale pixels would show.
+W_SETTINGS="--drops 200 --fineness 40 --brightness 255"
+
+# capture_frame NAME SIZE FROM TO [GRIM_OPTIONS...]: captures until a capture is
+# a whole frame in FROM..TO (a compositor may be caught between two); prints k.
+capture_frame() {
+  local name=$1 size=$2 from=$3 to=$4 i k
+  shift 4
+  for i in 1 2 3 4 5; do
+    capture "$T_WORK/$name-$i.png" "$@"
+    k=$(frame_of "$T_WORK/$name-$i.png" "$size" "$from" "$to")
+    if [[ -n $k ]]; then
+      cp "$T_WORK/$name-$i.png" "$T_WORK/$name.png"
+      echo "$k"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# start_user_bg CMD...: as_user in the background; BG_PID is the command's own
+# pid (the subshell becomes it), so signals and exit statuses are its own.
+start_user_bg() {
+  (W_EXEC=1 as_user "$@") &
+  BG_PID=$!
+  T_PIDS+=("$BG_PID")
+}
+
+# start_wayland_saver [ARGS...]: the saver as the compositor's user, with the
+# test's settings; its pid goes to SAVER_PID, its messages to saver.log.
+start_wayland_saver() {
+  # shellcheck disable=SC2086
+  W_START_MS=$(now_ms)
+  start_user_bg "$W_VEMU" $W_SETTINGS "$@" 2>>"$T_WORK/saver.log"
+  SAVER_PID=$BG_PID
+}
+
