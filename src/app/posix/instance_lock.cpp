@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "system/posix/fd.h"
 #include "system/posix/home_folder.h"
 
 namespace vemu {
@@ -23,29 +24,6 @@ constexpr const char* kDialogLockName = "vemu-dialog.lock";
 std::string describe(const std::string& what, const std::string& path, int error) {
   return what + " " + path + ": " + std::strerror(error);
 }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : m_fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-  void reset(int fd) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-  }
-  int release() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
-
- private:
-  int m_fd;
-};
 
 // The folder at `dir`, made private when it is missing (with its parent when
 // `make_parent`), opened if it is a real directory of `uid` closed to

@@ -17,29 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "system/posix/fd.h"
+
 namespace vemu {
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-  void reset(int fd) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-  }
-  // Closes now, so that an error that shows only at close is seen.
-  bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
- private:
-  int m_fd;
-};
 
 // Every byte, continuing after short writes: a short write is how a full
 // disk or a file size limit first shows itself.
