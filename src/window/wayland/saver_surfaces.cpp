@@ -529,18 +529,14 @@ void WaylandSaver::present() {
   if (m_buffers->width() != m_surface.width() || m_buffers->height() != m_surface.height()) return;
   m_surface.take_changed(m_changed);
   if (m_changed.empty() && !m_damage_all) return;
-  for (auto& b : m_buffers->buffers()) {
-    for (const Surface::Area& a : m_changed) b->behind.add(a);
-  }
   for (const Surface::Area& a : m_changed) m_damage.add(a);
   ShmBuffers::Buffer* b = m_buffers->free_buffer();
   if (!b) {
-    // Noted in every buffer; the next commit declares the whole surface.
+    // The next commit declares the whole surface.
     m_damage_all = true;
     return;
   }
-  b->behind.take(m_copy);
-  copy_areas(m_surface.bits(), b->pixels, m_surface.width(), m_copy);
+  b->shown.bring_up_to_date(m_surface, b->pixels);
 
   wl_surface* surface = m_scene->surface;
   wl_surface_attach(surface, b->buffer, 0, 0);
