@@ -73,12 +73,14 @@ struct OutputView {
 
 namespace {
 
-// The rectangles a frame declares: bands eight cells tall, runs joined over
-// gaps narrower than two cells. A compositor's software renderer pays for
-// every rectangle as much as for many pixels; with the finest rectangles
-// (the ones the buffers are brought up to date with) sway costs three times
-// as much (the README's Wayland costs).
-constexpr Surface::Grain kDamageGrain{8, 2};
+// The rectangles a frame declares: bands 32 cells (128 pixels) tall, runs
+// joined over gaps narrower than 16 cells, about sixty rectangles a frame at
+// 1920x1080 with 200 drops. A compositor pays for every rectangle as much as
+// for thousands of pixels (sway's region arithmetic and one composite call
+// each): with the finest rectangles sway costs three times as much, and with
+// these it costs less than with bands of eight cells and gaps of two (300
+// rectangles), though they cover almost three times the pixels.
+constexpr Surface::Grain kDamageGrain{32, 16};
 
 // How long the start waits for the compositor to size the scene's surface.
 constexpr auto kFirstSizeLimit = std::chrono::seconds(10);
