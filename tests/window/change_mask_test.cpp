@@ -122,5 +122,81 @@ TEST(ChangeMaskTest, BandsJoinRowsAndNarrowGaps) {
   EXPECT_EQ(out, (std::vector<Area>{{0, 0, 300, 30}}));
 }
 
+// Buffers brought up to date from the lines they show, as the Wayland window
+// does: whatever the surface did between two showings of a buffer (several
+// clears, lines drawn on top without a clear, more lines than it notes, a
+// resize), the buffer shown equals the surface's image. A buffer starts as
+// anything, not black.
+TEST(ShownLinesTest, EachBufferShownEqualsTheImage) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    int count;
+  };
+  const Case cases[] = {
+      {"two buffers", 640, 480, 2}, {"three buffers", 259, 131, 3},
+      {"one pixel", 1, 1, 2},       {"thin", 257, 3, 2},
+      {"tall", 4, 300, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface surface(c.width, c.height);
+    std::vector<std::vector<std::uint32_t>> pixels(
+        static_cast<std::size_t>(c.count),
+        std::vector<std::uint32_t>(surface.pixels().size(), 0x12345678u));
+    std::vector<ShownLines> shown(static_cast<std::size_t>(c.count));
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> x(-50, static_cast<float>(c.width) + 50);
+    std::uniform_real_distribution<float> y(-50, static_cast<float>(c.height) + 50);
+    bool unknown_seen = false;
+    for (int frame = 0; frame < 80; ++frame) {
+      // Now and then no clear (lines on top of the last frame's) or two.
+      const int clears = frame % 9 == 4 ? 0 : (frame % 11 == 6 ? 2 : 1);
+      for (int i = 0; i < clears; ++i) {
+        surface.clear();
+        surface.line(x(random), y(random), x(random), y(random), Rgb{200, 0, 0});
+      }
+      // Once in a while far more lines than the surface notes.
+      const int lines = frame % 13 == 7 ? 400 : 1 + frame % 7;
+      for (int i = 0; i < lines; ++i) {
+        surface.line(x(random), y(random), x(random), y(random),
+                     Rgb{static_cast<std::uint8_t>(i), 100, 200});
+      }
+      unknown_seen = unknown_seen || !surface.drawn_known();
+      // Mostly the next buffer in turn, now and then the same one again.
+      const int b = (frame % 5 == 3) ? (frame + c.count - 1) % c.count : frame % c.count;
+      auto& to = pixels[static_cast<std::size_t>(b)];
+      shown[static_cast<std::size_t>(b)].bring_up_to_date(surface, to.data());
+      ASSERT_EQ(to, std::vector<std::uint32_t>(surface.pixels().begin(), surface.pixels().end()))
+          << "frame " << frame << ", buffer " << b;
+    }
+    if (c.width * c.height > 1000) {
+      EXPECT_TRUE(unknown_seen) << "the fallback was not tried";
+    }
+  }
+}
+
+// A buffer whose pixels were lost (forget()) or whose surface changed size
+// is brought up to date whole.
+TEST(ShownLinesTest, ForgottenBufferOrNewSizeCopiesEverything) {
+  Surface surface(64, 48);
+  std::vector<std::uint32_t> to(surface.pixels().size(), 0u);
+  ShownLines shown;
+  surface.line(1, 1, 60, 40, Rgb{255, 255, 255});
+  shown.bring_up_to_date(surface, to.data());
+  to[5] = 0x12345678u;  // off every line
+  shown.forget();
+  surface.clear();
+  shown.bring_up_to_date(surface, to.data());
+  EXPECT_EQ(to[5], Surface::kBackground);
+
+  surface.resize(32, 48);
+  surface.line(0, 0, 31, 47, Rgb{255, 0, 0});
+  to.assign(surface.pixels().size(), 0x12345678u);
+  shown.bring_up_to_date(surface, to.data());
+  EXPECT_EQ(to, std::vector<std::uint32_t>(surface.pixels().begin(), surface.pixels().end()));
+}
+
 }  // namespace
 }  // namespace vemu

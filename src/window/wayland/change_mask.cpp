@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 
 namespace vemu {
 namespace {
@@ -131,6 +132,48 @@ void copy_areas(const std::uint32_t* from, std::uint32_t* to, int width,
       }
     }
   }
+}
+
+namespace {
+
+// Sets every pixel of the walk in `to` to its value in `from`, or to the
+// background where `from` is null. The walk is read into locals first: the
+// stores could otherwise alias it, and it would be read again every pixel.
+void copy_walk(const std::uint32_t* from, std::uint32_t* to, const BufferWalk& walk) {
+  const BufferWalk w = walk;
+  std::int64_t at = w.at;
+  std::int32_t err = w.err;
+  for (std::int32_t i = 0; i < w.count; ++i) {
+    to[at] = from ? from[at] : Surface::kBackground;
+    at += w.a_step;
+    err += w.err_step;
+    if (err >= w.err_wrap) {
+      err -= w.err_wrap;
+      at += w.b_step;
+    }
+  }
+}
+
+}  // namespace
+
+void ShownLines::bring_up_to_date(const Surface& surface, std::uint32_t* to) {
+  const std::uint32_t* from = surface.bits();
+  const std::span<const BufferWalk> now = surface.drawn_walks();
+  if (m_known && surface.drawn_known() && m_width == surface.width() &&
+      m_height == surface.height()) {
+    // Off the present walks the image is the background: the walks shown
+    // are painted so, without reading the image, and then the present ones
+    // are copied over them (pixels on both lists are written twice, which is
+    // cheaper than finding them).
+    for (const BufferWalk& w : m_walks) copy_walk(nullptr, to, w);
+    for (const BufferWalk& w : now) copy_walk(from, to, w);
+  } else {
+    std::memcpy(to, from, surface.pixels().size_bytes());
+  }
+  m_walks.assign(now.begin(), now.end());
+  m_width = surface.width();
+  m_height = surface.height();
+  m_known = surface.drawn_known();
 }
 
 }  // namespace vemu

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "window/line_walk.h"
 #include "window/surface.h"
 
 namespace vemu {
@@ -45,5 +46,29 @@ class ChangeMask {
 // surface's size with rows width pixels apart.
 void copy_areas(const std::uint32_t* from, std::uint32_t* to, int width,
                 const std::vector<Surface::Area>& areas);
+
+// What one buffer shows, told by the lines in it: the walks the surface had
+// drawn since its last clear when the buffer was brought up to date, outside
+// which the buffer is black. Between that image and the surface's present
+// one only the pixels of those walks and of the surface's present walks can
+// differ, so copying exactly those pixels brings the buffer up to date:
+// a few pixels a line, where whole cells of Surface::kCell pixels square
+// copy several times as many. When either side is not known (a new buffer,
+// more drawn than the surface notes) the whole image is copied.
+class ShownLines {
+ public:
+  // Makes `to`, an image of the surface's size with the same stride, equal
+  // to the surface's image, `to` having been brought up to date by this
+  // object before (or being anything, the first time or after forget()).
+  void bring_up_to_date(const Surface& surface, std::uint32_t* to);
+  // The buffer's pixels are anything from now on.
+  void forget() { m_known = false; }
+
+ private:
+  std::vector<BufferWalk> m_walks;
+  int m_width = 0;
+  int m_height = 0;
+  bool m_known = false;
+};
 
 }  // namespace vemu

@@ -73,12 +73,14 @@ struct OutputView {
 
 namespace {
 
-// The rectangles a frame declares: bands eight cells tall, runs joined over
-// gaps narrower than two cells. A compositor's software renderer pays for
-// every rectangle as much as for many pixels; with the finest rectangles
-// (the ones the buffers are brought up to date with) sway costs three times
-// as much (the README's Wayland costs).
-constexpr Surface::Grain kDamageGrain{8, 2};
+// The rectangles a frame declares: bands 32 cells (128 pixels) tall, runs
+// joined over gaps narrower than 16 cells, about sixty rectangles a frame at
+// 1920x1080 with 200 drops. A compositor pays for every rectangle as much as
+// for thousands of pixels (sway's region arithmetic and one composite call
+// each): with the finest rectangles sway costs three times as much, and with
+// these it costs less than with bands of eight cells and gaps of two (300
+// rectangles), though they cover almost three times the pixels.
+constexpr Surface::Grain kDamageGrain{32, 16};
 
 // How long the start waits for the compositor to size the scene's surface.
 constexpr auto kFirstSizeLimit = std::chrono::seconds(10);
@@ -529,18 +531,14 @@ void WaylandSaver::present() {
   if (m_buffers->width() != m_surface.width() || m_buffers->height() != m_surface.height()) return;
   m_surface.take_changed(m_changed);
   if (m_changed.empty() && !m_damage_all) return;
-  for (auto& b : m_buffers->buffers()) {
-    for (const Surface::Area& a : m_changed) b->behind.add(a);
-  }
   for (const Surface::Area& a : m_changed) m_damage.add(a);
   ShmBuffers::Buffer* b = m_buffers->free_buffer();
   if (!b) {
-    // Noted in every buffer; the next commit declares the whole surface.
+    // The next commit declares the whole surface.
     m_damage_all = true;
     return;
   }
-  b->behind.take(m_copy);
-  copy_areas(m_surface.bits(), b->pixels, m_surface.width(), m_copy);
+  b->shown.bring_up_to_date(m_surface, b->pixels);
 
   wl_surface* surface = m_scene->surface;
   wl_surface_attach(surface, b->buffer, 0, 0);

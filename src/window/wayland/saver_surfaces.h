@@ -39,8 +39,8 @@ struct OutputView;
 //
 // Frames: the scene draws into one Surface in device pixels. Each commit
 // brings a free buffer (at least two, one shared-memory pool) up to date by
-// copying only what changed since that buffer last showed the image, and
-// declares exactly the frame's changed rectangles as damage. A frame callback
+// copying only the pixels of the lines it showed and of the lines drawn now
+// (ShownLines), and declares the frame's changed cells as damage. A frame callback
 // gates the next frame, so an output the compositor does not paint costs no
 // frames.
 //
@@ -128,7 +128,6 @@ class WaylandSaver final : public EventPump {
   std::vector<Surface::Area> m_changed;
   // What this commit declares as damaged, in finer cells than it is sent.
   ChangeMask m_damage;
-  std::vector<Surface::Area> m_copy;
   bool m_frame_pending = false;
   wl_callback* m_frame = nullptr;
   wl_callback* m_closing = nullptr;

@@ -49,7 +49,6 @@ ShmBuffers::ShmBuffers(wl_shm* shm, int width, int height, int count)
         wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(offset), width, height,
                                   static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
     b->pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory) + offset);
-    b->behind.resize(width, height);
     wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
     m_buffers.push_back(std::move(b));
   }

@@ -23,8 +23,8 @@ class ShmBuffers {
     wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;
     bool busy = false;
-    // What the image changed since this buffer last showed it.
-    ChangeMask behind;
+    // What it shows, to bring it up to date from.
+    ShownLines shown;
   };
 
   // `count` buffers of width x height pixels; check error() afterwards.
