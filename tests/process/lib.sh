@@ -39,6 +39,21 @@ start_xvfb() {
   [[ $started == yes ]] || fail "Xvfb did not start: $(cat "$T_WORK/xvfb.log")"
 }
 
+# in_own_mounts ARGS...: runs this test again, with ARGS, in a mount
+# namespace of its own, so that it may mount over system folders and change
+# nothing outside the test; in that run it returns at once.
+# T_OWN_MOUNTS_UNDER, when set, is a command to start that run under (split at
+# spaces).
+in_own_mounts() {
+  [[ -n ${VEMU_IN_OWN_MOUNTS:-} ]] && return 0
+  # The temporary folder is this process's: the run inside makes its own.
+  rm -rf "$T_WORK"
+  trap - EXIT
+  # shellcheck disable=SC2086
+  exec env VEMU_IN_OWN_MOUNTS=1 unshare --mount --propagation private ${T_OWN_MOUNTS_UNDER:-} \
+    bash "$0" "$@"
+}
+
 # start_bg CMD...: runs a command in the background; its pid is in BG_PID.
 start_bg() {
   "$@" &

@@ -19,13 +19,8 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "skipped: only root can mount the saver into $SAVER_DIR for the test" >&2
   exit 77
 fi
-if [[ -z ${VEMU_IN_OWN_MOUNTS:-} ]]; then
-  # The temporary folder is this process's: the run inside makes its own.
-  rm -rf "$T_WORK"
-  trap - EXIT
-  exec env -u XDG_RUNTIME_DIR VEMU_IN_OWN_MOUNTS=1 unshare --mount --propagation private \
-    dbus-run-session -- bash "$0" "$@"
-fi
+# On a session bus of its own, as a desktop session has one.
+T_OWN_MOUNTS_UNDER="env -u XDG_RUNTIME_DIR dbus-run-session --" in_own_mounts "$@"
 
 mkdir -p "$T_WORK/savers" "$T_WORK/share/applications/screensavers" "$T_WORK/home"
 cp "$VEMU" "$T_WORK/savers/vemu"

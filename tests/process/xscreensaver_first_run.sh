@@ -19,12 +19,7 @@ DRIVER=$3
 OUT_DIR=$4
 source "$(dirname "$0")/xss_lib.sh"
 XSS_CONFIG=/usr/share/xscreensaver/config
-if [[ -z ${VEMU_IN_OWN_MOUNTS:-} ]]; then
-  # The temporary folder is this process's: the run inside makes its own.
-  rm -rf "$T_WORK"
-  trap - EXIT
-  exec env VEMU_IN_OWN_MOUNTS=1 unshare --mount --propagation private bash "$0" "$@"
-fi
+in_own_mounts "$@"
 mkdir -p "$T_WORK/xssconfig"
 cp -a "$XSS_CONFIG/." "$T_WORK/xssconfig/"
 cp "$XML" "$T_WORK/xssconfig/vemu.xml"

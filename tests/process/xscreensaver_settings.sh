@@ -14,12 +14,7 @@ VEMU=$1
 XML=$2
 source "$(dirname "$0")/xss_lib.sh"
 XSS_CONFIG=/usr/share/xscreensaver/config
-if [[ -z ${VEMU_IN_OWN_MOUNTS:-} ]]; then
-  # The temporary folder is this process's: the run inside makes its own.
-  rm -rf "$T_WORK"
-  trap - EXIT
-  exec env VEMU_IN_OWN_MOUNTS=1 unshare --mount --propagation private bash "$0" "$@"
-fi
+in_own_mounts "$@"
 mkdir -p "$T_WORK/xssconfig"
 cp "$XML" "$T_WORK/xssconfig/vemu.xml"
 mount --bind "$T_WORK/xssconfig" "$XSS_CONFIG" || fail "cannot mount over $XSS_CONFIG"
