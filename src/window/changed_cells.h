@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vemu {
@@ -84,6 +85,11 @@ class ChangedCells {
   void cleared();
   // Everything counts as changed, until the next take().
   void mark_all() { m_all = true; }
+
+  // The cells drawn since the image's last clear, row of cells after row,
+  // (width / kCell rounded up, then to whole 64-bit words) bits a row, lowest
+  // bit first.
+  std::span<const std::uint64_t> drawn() const { return m_drawn; }
 
   // The rectangles that may differ from what they were at the previous call
   // (after a resize or mark_all(), the whole image), disjoint, cut at the

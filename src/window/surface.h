@@ -126,6 +126,11 @@ class Surface final : public Canvas {
   // of these, the exact pixels rather than whole cells.
   std::span<const BufferWalk> drawn_walks() const { return m_walks; }
   bool drawn_known() const { return !m_all_drawn; }
+  // The cells of kCell pixels square that the lines drawn since the last
+  // clear or resize fall in, as ChangedCells::drawn() lays them out; always
+  // exact. A window that shows frames drawn in turn in several surfaces
+  // declares the cells of the frame it shows and of the one shown before.
+  std::span<const std::uint64_t> drawn_cells() const { return m_changed.drawn(); }
 
   // The most rectangles take_changed() returns, and the square cells, this
   // many pixels a side, that its rectangles are made of.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "window/surface.h"
@@ -13,121 +16,79 @@ namespace {
 
 using Area = Surface::Area;
 
-// The buffers a compositor reads in turn, each brought up to date from the
-// surface by copying what its mask says, as the Wayland window does.
-struct Buffers {
-  Buffers(int count, int width, int height) {
-    for (int i = 0; i < count; ++i) {
-      pixels.emplace_back(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
-      masks.emplace_back();
-      masks.back().resize(width, height);
+struct Line {
+  float x1, y1, x2, y2;
+  Rgb c;
+};
+
+// Lines anywhere, running off the edges; or, `short_lines`, a few pixels
+// long at scattered places.
+std::vector<Line> random_lines(std::mt19937& random, int count, int width, int height,
+                               bool short_lines = false) {
+  std::uniform_real_distribution<float> x(-50, static_cast<float>(width) + 50);
+  std::uniform_real_distribution<float> y(-50, static_cast<float>(height) + 50);
+  std::uniform_real_distribution<float> d(-1, 1);
+  std::vector<Line> lines;
+  for (int i = 0; i < count; ++i) {
+    const float x1 = x(random);
+    const float y1 = y(random);
+    const Rgb c{0, static_cast<std::uint8_t>(i), 200};
+    if (short_lines) {
+      lines.push_back({x1, y1, x1 + d(random), y1 + d(random), c});
+    } else {
+      lines.push_back({x1, y1, x(random), y(random), c});
     }
   }
-  std::vector<std::vector<std::uint32_t>> pixels;
-  std::vector<ChangeMask> masks;
-};
+  return lines;
+}
 
-struct SizeCase {
-  int width;
-  int height;
-};
+void draw_frame(Surface& s, const std::vector<Line>& lines) {
+  s.clear();
+  for (const Line& l : lines) s.line(l.x1, l.y1, l.x2, l.y2, l.c);
+}
 
-// Frame after frame of random lines, shown through two or three buffers that
-// take turns (one sometimes held longer by the compositor, so it misses
-// frames): every buffer shown equals the surface, and no pixel is copied
-// twice for one showing.
-TEST(ChangeMaskTest, EachBufferShownEqualsTheImage) {
-  const SizeCase sizes[] = {{640, 480}, {259, 131}, {1, 1}, {257, 3}, {4, 300}};
-  for (const SizeCase& size : sizes) {
-    for (int count : {2, 3}) {
-      SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << ", " << count);
-      Surface surface(size.width, size.height);
-      Buffers buffers(count, size.width, size.height);
-      std::mt19937 random(7);
-      std::uniform_real_distribution<float> x(-50, static_cast<float>(size.width) + 50);
-      std::uniform_real_distribution<float> y(-50, static_cast<float>(size.height) + 50);
-      std::vector<Area> changed;
-      std::vector<Area> copy;
-      for (int frame = 0; frame < 60; ++frame) {
-        surface.clear();
-        for (int i = 0; i < 1 + frame % 7; ++i) {
-          surface.line(x(random), y(random), x(random), y(random), Rgb{0, 100, 200});
-        }
-        surface.take_changed(changed, Surface::Grain{2, 2});
-        for (ChangeMask& mask : buffers.masks) {
-          for (const Area& a : changed) mask.add(a);
-        }
-        // Which buffer the compositor has let go of: mostly the next in
-        // turn, now and then the same one again.
-        const int shown = (frame % 5 == 3) ? (frame + count - 1) % count : frame % count;
-        buffers.masks[shown].take(copy);
-        std::vector<int> copies(buffers.pixels[shown].size(), 0);
-        for (const Area& a : copy) {
-          ASSERT_FALSE(a.empty());
-          ASSERT_GE(a.left, 0);
-          ASSERT_GE(a.top, 0);
-          ASSERT_LE(a.right, size.width);
-          ASSERT_LE(a.bottom, size.height);
-          for (int py = a.top; py < a.bottom; ++py) {
-            for (int px = a.left; px < a.right; ++px) ++copies[py * size.width + px];
-          }
-        }
-        for (int c : copies) ASSERT_LE(c, 1) << "frame " << frame;
-        copy_areas(surface.bits(), buffers.pixels[shown].data(), size.width, copy);
-        ASSERT_EQ(buffers.pixels[shown],
-                  std::vector<std::uint32_t>(surface.pixels().begin(), surface.pixels().end()))
-            << "frame " << frame << ", buffer " << shown;
-        EXPECT_TRUE(buffers.masks[shown].empty());
+// The boxes a compositor's region (y-x banded, as pixman keeps it) makes of
+// a union of rectangles: bands between every two edges, each band's runs
+// merged, and a band equal to the one right above it joined to it.
+std::size_t banded_boxes(const std::vector<Area>& areas) {
+  std::set<int> edges;
+  for (const Area& a : areas) {
+    edges.insert(a.top);
+    edges.insert(a.bottom);
+  }
+  std::size_t boxes = 0;
+  std::vector<std::pair<int, int>> above;
+  int above_bottom = -1;
+  for (auto it = edges.begin(); it != edges.end() && std::next(it) != edges.end(); ++it) {
+    const int top = *it;
+    const int bottom = *std::next(it);
+    std::vector<std::pair<int, int>> runs;
+    for (const Area& a : areas) {
+      if (a.top <= top && a.bottom >= bottom) runs.push_back({a.left, a.right});
+    }
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : runs) {
+      if (!merged.empty() && r.first <= merged.back().second) {
+        merged.back().second = std::max(merged.back().second, r.second);
+      } else {
+        merged.push_back(r);
       }
     }
+    if (!(merged == above && above_bottom == top)) boxes += merged.size();
+    above = merged;
+    above_bottom = merged.empty() ? -1 : bottom;
   }
+  return boxes;
 }
 
-TEST(ChangeMaskTest, UnionOfOverlappingAreasInWholeCellsCutAtTheEdges) {
-  ChangeMask mask;
-  mask.resize(300, 10);  // 75 columns of cells: two words a row
-  std::vector<Area> out;
-  mask.take(out);
-  EXPECT_EQ(out, (std::vector<Area>{{0, 0, 300, 10}})) << "a new mask is all changed";
-  EXPECT_TRUE(mask.empty());
-
-  mask.add({0, 0, 8, 4});
-  mask.add({4, 0, 12, 4});         // overlaps the first
-  mask.add({250, 0, 400, 4});      // runs across the word boundary, past the edge
-  mask.add({-20, 8, 2, 30});       // before the left edge, past the bottom
-  mask.add({100, 100, 200, 200});  // wholly outside
-  mask.add({50, 5, 50, 9});        // empty
-  mask.take(out);
-  EXPECT_EQ(out, (std::vector<Area>{{0, 0, 12, 4}, {248, 0, 300, 4}, {0, 8, 4, 10}}));
-  mask.take(out);
-  EXPECT_TRUE(out.empty());
-}
-
-// Coarser rectangles for a compositor: bands of cell rows, runs joined over
-// narrow gaps; still inside the image, and covering every changed cell.
-TEST(ChangeMaskTest, BandsJoinRowsAndNarrowGaps) {
-  ChangeMask mask;
-  mask.resize(300, 30);  // 75 x 8 cells
-  std::vector<Area> out;
-  mask.take(out);
-  const std::vector<Area> noted = {{0, 0, 4, 4}, {8, 4, 12, 8}, {40, 0, 44, 4}, {292, 20, 300, 30}};
-  for (const Area& a : noted) mask.add(a);
-  mask.take(out, Surface::Grain{2, 2});
-  // Cells 0 and 2 join over a gap of one; cell 10 stands apart (gap of 7).
-  EXPECT_EQ(out, (std::vector<Area>{
-                     {0, 0, 12, 8}, {40, 0, 44, 8}, {292, 16, 300, 24}, {292, 24, 300, 30}}));
-  EXPECT_TRUE(mask.empty());
-  for (const Area& a : noted) mask.add(a);
-  mask.take(out, Surface::Grain{8, 100});
-  EXPECT_EQ(out, (std::vector<Area>{{0, 0, 300, 30}}));
-}
-
-// Buffers brought up to date from the lines they show, as the Wayland window
-// does: whatever the surface did between two showings of a buffer (several
-// clears, lines drawn on top without a clear, more lines than it notes, a
-// resize), the buffer shown equals the surface's image. A buffer starts as
-// anything, not black.
-TEST(ShownLinesTest, EachBufferShownEqualsTheImage) {
+// Frames drawn in place in two or three surfaces taking turns (the one the
+// compositor holds longer now and then skipped), as the Wayland window draws
+// into its buffers: a screen that receives, from the surface shown, only the
+// tiles declared for it (the cells of the frame shown before and of this
+// one) shows every frame exactly. Frames with no lines, with more lines than
+// a surface notes, and a new size are among them.
+TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredTilesShowsEveryFrame) {
   struct Case {
     const char* name;
     int width;
@@ -141,61 +102,140 @@ TEST(ShownLinesTest, EachBufferShownEqualsTheImage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Surface surface(c.width, c.height);
-    std::vector<std::vector<std::uint32_t>> pixels(
-        static_cast<std::size_t>(c.count),
-        std::vector<std::uint32_t>(surface.pixels().size(), 0x12345678u));
-    std::vector<ShownLines> shown(static_cast<std::size_t>(c.count));
+    int width = c.width;
+    int height = c.height;
+    std::vector<Surface> buffers(static_cast<std::size_t>(c.count));
+    for (Surface& b : buffers) b.resize(width, height);
+    Surface reference(width, height);
+    std::vector<std::uint32_t> screen(reference.pixels().size(), 0x12345678u);
+    ChangeMask mask;
+    mask.resize(width, height);
+    const Surface* shown = nullptr;
     std::mt19937 random(11);
-    std::uniform_real_distribution<float> x(-50, static_cast<float>(c.width) + 50);
-    std::uniform_real_distribution<float> y(-50, static_cast<float>(c.height) + 50);
-    bool unknown_seen = false;
-    for (int frame = 0; frame < 80; ++frame) {
-      // Now and then no clear (lines on top of the last frame's) or two.
-      const int clears = frame % 9 == 4 ? 0 : (frame % 11 == 6 ? 2 : 1);
-      for (int i = 0; i < clears; ++i) {
-        surface.clear();
-        surface.line(x(random), y(random), x(random), y(random), Rgb{200, 0, 0});
+    std::vector<Area> tiles;
+    for (int frame = 0; frame < 90; ++frame) {
+      if (frame == 60) {
+        // A new size: new buffers, shown nowhere yet.
+        width = c.width / 2 + 1;
+        height = c.height + 7;
+        for (Surface& b : buffers) b.resize(width, height);
+        reference.resize(width, height);
+        screen.assign(reference.pixels().size(), 0x12345678u);
+        mask.resize(width, height);
+        shown = nullptr;
       }
-      // Once in a while far more lines than the surface notes.
-      const int lines = frame % 13 == 7 ? 400 : 1 + frame % 7;
-      for (int i = 0; i < lines; ++i) {
-        surface.line(x(random), y(random), x(random), y(random),
-                     Rgb{static_cast<std::uint8_t>(i), 100, 200});
-      }
-      unknown_seen = unknown_seen || !surface.drawn_known();
+      const int count = frame % 13 == 7 ? 900 : (frame % 10 == 4 ? 0 : 1 + frame % 7);
+      const std::vector<Line> lines = random_lines(random, count, width, height);
+      draw_frame(reference, lines);
       // Mostly the next buffer in turn, now and then the same one again.
-      const int b = (frame % 5 == 3) ? (frame + c.count - 1) % c.count : frame % c.count;
-      auto& to = pixels[static_cast<std::size_t>(b)];
-      shown[static_cast<std::size_t>(b)].bring_up_to_date(surface, to.data());
-      ASSERT_EQ(to, std::vector<std::uint32_t>(surface.pixels().begin(), surface.pixels().end()))
-          << "frame " << frame << ", buffer " << b;
-    }
-    if (c.width * c.height > 1000) {
-      EXPECT_TRUE(unknown_seen) << "the fallback was not tried";
+      const int at = (frame % 5 == 3) ? (frame + c.count - 1) % c.count : frame % c.count;
+      Surface& target = buffers[static_cast<std::size_t>(at)];
+      if (&target == shown) continue;  // held by the compositor: not drawn
+      draw_frame(target, lines);
+
+      mask.add_cells(target.drawn_cells());
+      if (shown) {
+        mask.add_cells(shown->drawn_cells());
+      } else {
+        mask.add_all();
+      }
+      mask.take_tiles(tiles);
+      EXPECT_TRUE(mask.empty());
+      for (const Area& a : tiles) {
+        ASSERT_FALSE(a.empty());
+        ASSERT_GE(a.left, 0);
+        ASSERT_GE(a.top, 0);
+        ASSERT_LE(a.right, width);
+        ASSERT_LE(a.bottom, height);
+        for (int y = a.top; y < a.bottom; ++y) {
+          for (int x = a.left; x < a.right; ++x) {
+            screen[static_cast<std::size_t>(y * width + x)] = target.pixel(x, y);
+          }
+        }
+      }
+      shown = &target;
+      ASSERT_EQ(screen,
+                std::vector<std::uint32_t>(reference.pixels().begin(), reference.pixels().end()))
+          << "frame " << frame;
     }
   }
 }
 
-// A buffer whose pixels were lost (forget()) or whose surface changed size
-// is brought up to date whole.
-TEST(ShownLinesTest, ForgottenBufferOrNewSizeCopiesEverything) {
-  Surface surface(64, 48);
-  std::vector<std::uint32_t> to(surface.pixels().size(), 0u);
-  ShownLines shown;
-  surface.line(1, 1, 60, 40, Rgb{255, 255, 255});
-  shown.bring_up_to_date(surface, to.data());
-  to[5] = 0x12345678u;  // off every line
-  shown.forget();
-  surface.clear();
-  shown.bring_up_to_date(surface, to.data());
-  EXPECT_EQ(to[5], Surface::kBackground);
+// Whatever two frames change, the union of their tiles stays within the
+// twenty rectangles a wlroots compositor keeps before it repaints the whole
+// bounding box: every frame's rectangles come from one grid of at most ten
+// rows and three columns (so two frames together have at most two runs in
+// each of ten bands); and a tile is declared only where a cell changed.
+TEST(ChangeMaskTest, TwoFramesOfTilesStayWithinTwentyRectangles) {
+  struct Case {
+    int width;
+    int height;
+    int lines;
+  };
+  const Case cases[] = {{1920, 1080, 200}, {3840, 2160, 30}, {259, 131, 30},
+                        {8, 900, 30},      {900, 4, 30},     {1, 1, 3}};
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    ChangeMask mask;
+    mask.resize(c.width, c.height);
+    std::vector<Area> tiles;
+    mask.take_tiles(tiles);
+    std::vector<Area> before;
+    std::set<std::pair<int, int>> bands;
+    std::set<int> x_edges;
+    Surface s(c.width, c.height);
+    for (int frame = 0; frame < 60; ++frame) {
+      std::uniform_int_distribution<int> n(0, c.lines);
+      draw_frame(s, random_lines(random, n(random), c.width, c.height, frame % 4 != 0));
+      mask.add_cells(s.drawn_cells());
+      mask.take_tiles(tiles);
+      std::vector<Area> both = tiles;
+      both.insert(both.end(), before.begin(), before.end());
+      EXPECT_LE(banded_boxes(both), 20u) << "frame " << frame;
+      for (const Area& t : tiles) {
+        bands.insert({t.top, t.bottom});
+        x_edges.insert(t.left);
+        x_edges.insert(t.right);
+        bool drawn = false;
+        for (int y = t.top; y < t.bottom && !drawn; ++y) {
+          for (int x = t.left; x < t.right && !drawn; ++x) drawn = s.pixel(x, y) != 0xFF000000u;
+        }
+        // A tile is whole cells; a cell marked holds a drawn pixel.
+        EXPECT_TRUE(drawn) << "an unchanged tile at " << t.left << "," << t.top;
+      }
+      before = tiles;
+    }
+    EXPECT_LE(bands.size(), 10u);
+    EXPECT_LE(x_edges.size(), 4u);
+    int last_bottom = 0;
+    for (const auto& [top, bottom] : bands) {
+      EXPECT_GE(top, last_bottom) << "bands overlap";
+      last_bottom = bottom;
+    }
+  }
+}
 
-  surface.resize(32, 48);
-  surface.line(0, 0, 31, 47, Rgb{255, 0, 0});
-  to.assign(surface.pixels().size(), 0x12345678u);
-  shown.bring_up_to_date(surface, to.data());
-  EXPECT_EQ(to, std::vector<std::uint32_t>(surface.pixels().begin(), surface.pixels().end()));
+TEST(ChangeMaskTest, TilesAreWholeCellsOfAFixedGrid) {
+  ChangeMask mask;
+  mask.resize(300, 42);  // 75 x 11 cells: tile columns of 25 cells
+  std::vector<Area> out;
+  mask.take_tiles(out);
+  EXPECT_EQ(out, (std::vector<Area>{{0, 0, 300, 42}})) << "a new mask is all changed";
+  EXPECT_TRUE(mask.empty());
+
+  Surface s(300, 42);
+  s.line(150, 5, 151, 5, Rgb{0, 0, 255});  // the middle column, second row
+  s.line(0, 41, 299, 41, Rgb{0, 0, 255});  // across the last row
+  s.line(10, 0, 10, 1, Rgb{0, 0, 255});    // the first tile
+  s.line(299, 0, 299, 1, Rgb{0, 0, 255});  // the last tile of that row
+  mask.add_cells(s.drawn_cells());
+  mask.take_tiles(out, 10, 3);
+  // Tile rows are 11 * r / 10 cells: one cell each, the last two cells.
+  EXPECT_EQ(out, (std::vector<Area>{
+                     {0, 0, 100, 4}, {200, 0, 300, 4}, {100, 4, 200, 8}, {0, 36, 300, 42}}));
+  mask.take_tiles(out);
+  EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

@@ -73,15 +73,6 @@ struct OutputView {
 
 namespace {
 
-// The rectangles a frame declares: bands 32 cells (128 pixels) tall, runs
-// joined over gaps narrower than 16 cells, about sixty rectangles a frame at
-// 1920x1080 with 200 drops. A compositor pays for every rectangle as much as
-// for thousands of pixels (sway's region arithmetic and one composite call
-// each): with the finest rectangles sway costs three times as much, and with
-// these it costs less than with bands of eight cells and gaps of two (300
-// rectangles), though they cover almost three times the pixels.
-constexpr Surface::Grain kDamageGrain{32, 16};
-
 // How long the start waits for the compositor to size the scene's surface.
 constexpr auto kFirstSizeLimit = std::chrono::seconds(10);
 
@@ -433,8 +424,6 @@ void WaylandSaver::choose_scene() {
   m_frame_pending = false;
   m_scene = m_views.empty() ? nullptr : m_views.front().get();
   m_scene_moved = true;
-  // The surface it moves to shows black so far: all of it is damaged.
-  m_damage_all = true;
   if (m_scene) m_scene->cover.reset();
 }
 
@@ -489,23 +478,30 @@ bool WaylandSaver::follow_scene_size() {
   if (!m_scene_moved) return true;
   const int width = m_scene->device_width();
   const int height = m_scene->device_height();
-  if (m_surface.width() != width || m_surface.height() != height) {
-    m_surface.resize(width, height);
-    m_measures.screen_h = static_cast<float>(m_surface.height());
-    m_measures.center_x = static_cast<float>(m_surface.width()) / 2;
-  }
-  if (!m_buffers || m_buffers->width() != m_surface.width() ||
-      m_buffers->height() != m_surface.height()) {
+  if (!m_buffers || m_buffers->width() != width || m_buffers->height() != height) {
+    m_target = nullptr;
+    m_shown = nullptr;
+    m_canvas.target = nullptr;
     m_buffers.reset();
-    auto buffers = std::make_unique<ShmBuffers>(m_shm, m_surface.width(), m_surface.height(), 2);
+    if (width > Surface::kMaxSide || height > Surface::kMaxSide) {
+      m_error = "vemu: no buffer of " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels can be drawn";
+      return false;
+    }
+    auto buffers = std::make_unique<ShmBuffers>(m_shm, width, height, 2);
     if (!buffers->error().empty()) {
       m_error = buffers->error();
       return false;
     }
+    buffers->draw_in_place();
     m_buffers = std::move(buffers);
-    m_damage.resize(m_surface.width(), m_surface.height());
-    m_damage_all = true;
+    m_damage.resize(width, height);
+    m_measures.screen_h = static_cast<float>(height);
+    m_measures.center_x = static_cast<float>(width) / 2;
   }
+  // The surface it moves to, or the one resized, shows none of the frames
+  // in the buffers.
+  m_shown = nullptr;
   m_scene->set_buffer_scale();
   // A new size is drawn at once, whatever became of the last frame.
   m_frame_pending = false;
@@ -520,44 +516,45 @@ void WaylandSaver::scene_frame_done() {
 }
 
 void WaylandSaver::frame_start() {
+  m_target = nullptr;
   while (!m_gone) {
-    if (follow_scene_size() && !m_frame_pending && m_buffers->free_buffer()) return;
+    if (follow_scene_size() && !m_frame_pending) {
+      m_target = m_buffers->free_buffer();
+      if (m_target) break;
+    }
     if (!dispatch(-1)) m_gone = true;
   }
+  m_canvas.target = m_target ? &m_target->surface : nullptr;
 }
 
 void WaylandSaver::present() {
-  if (!m_scene || !m_scene->surface || !m_buffers || m_scene_moved) return;
-  if (m_buffers->width() != m_surface.width() || m_buffers->height() != m_surface.height()) return;
-  m_surface.take_changed(m_changed);
-  if (m_changed.empty() && !m_damage_all) return;
-  for (const Surface::Area& a : m_changed) m_damage.add(a);
-  ShmBuffers::Buffer* b = m_buffers->free_buffer();
-  if (!b) {
-    // The next commit declares the whole surface.
-    m_damage_all = true;
-    return;
+  ShmBuffers::Buffer* const b = m_target;
+  m_target = nullptr;
+  m_canvas.target = nullptr;
+  if (!b || !m_scene || !m_scene->surface || m_scene_moved) return;
+  // The frame shown differs from the one drawn now only in the cells either
+  // of them drew in (outside those both are black).
+  m_damage.add_cells(b->surface.drawn_cells());
+  if (m_shown) {
+    m_damage.add_cells(m_shown->surface.drawn_cells());
+  } else {
+    m_damage.add_all();
   }
-  b->shown.bring_up_to_date(m_surface, b->pixels);
+  if (m_damage.empty()) return;
 
   wl_surface* surface = m_scene->surface;
   wl_surface_attach(surface, b->buffer, 0, 0);
-  if (m_damage_all) {
-    wl_surface_damage_buffer(surface, 0, 0, m_surface.width(), m_surface.height());
-  } else {
-    m_damage.take(m_changed, kDamageGrain);
-    for (const Surface::Area& a : m_changed) {
-      wl_surface_damage_buffer(surface, a.left, a.top, a.width(), a.height());
-    }
+  m_damage.take_tiles(m_changed);
+  for (const Surface::Area& a : m_changed) {
+    wl_surface_damage_buffer(surface, a.left, a.top, a.width(), a.height());
   }
-  m_damage.take(m_changed);
   if (m_frame) wl_callback_destroy(m_frame);
   m_frame = wl_surface_frame(surface);
   wl_callback_add_listener(m_frame, &kFrameListener, this);
   wl_surface_commit(surface);
   b->busy = true;
+  m_shown = b;
   m_frame_pending = true;
-  m_damage_all = false;
 }
 
 EventPump::Status WaylandSaver::process_pending() {

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "window/canvas.h"
 #include "window/end_program.h"
 #include "window/shell.h"
 #include "window/surface.h"
 #include "window/wayland/change_mask.h"
+#include "window/wayland/shm_buffers.h"
 
 struct wl_display;
 struct wl_registry;
@@ -25,7 +27,6 @@ struct wp_fractional_scale_manager_v1;
 
 namespace vemu {
 
-class ShmBuffers;
 struct OutputView;
 
 // The saver's window on a Wayland compositor: one surface on every output,
@@ -37,12 +38,13 @@ struct OutputView;
 // screen on its output. Outputs that come later are covered too; when the
 // scene's output goes, the scene moves to the first one left.
 //
-// Frames: the scene draws into one Surface in device pixels. Each commit
-// brings a free buffer (at least two, one shared-memory pool) up to date by
-// copying only the pixels of the lines it showed and of the lines drawn now
-// (ShownLines), and declares the frame's changed cells as damage. A frame callback
-// gates the next frame, so an output the compositor does not paint costs no
-// frames.
+// Frames: each is drawn in device pixels straight into a buffer the
+// compositor does not hold (two of them, one shared-memory pool), which is
+// a Surface of its own: its clear takes away exactly the lines of the frame
+// it held before, so no pixel is copied. A commit declares as damage the
+// cells the frame shown before and the one shown now drew in, as whole tiles
+// (ChangeMask). A frame callback gates the next frame, so an output the
+// compositor does not paint costs no frames.
 //
 // Input: the pointer is hidden on every surface; any key press or pointer
 // button press ends the program with status 0, as does the compositor's
@@ -62,7 +64,8 @@ class WaylandSaver final : public EventPump {
   // saying why not.
   std::string start();
 
-  Surface& surface() { return m_surface; }
+  // What the scene draws each frame on: the buffer frame_start() chose.
+  Canvas& canvas() { return m_canvas; }
   const WindowMeasures& measures() const { return m_measures; }
 
   void frame_start() override;
@@ -122,17 +125,38 @@ class WaylandSaver final : public EventPump {
   // The scene's size changed, or it moved: the next frame follows.
   bool m_scene_moved = true;
 
-  Surface m_surface;
+  // Hands the scene's drawing to the surface of the buffer a frame goes to;
+  // with none (the connection gone), the frame is not drawn at all.
+  class FrameCanvas final : public Canvas {
+   public:
+    Surface* target = nullptr;
+    void clear() override {
+      if (target) target->clear();
+    }
+    void line(float x1, float y1, float x2, float y2, Rgb c) override {
+      if (target) target->line(x1, y1, x2, y2, c);
+    }
+    void line_by(float x1, float y1, float dx, float dy, Rgb c) override {
+      if (target) target->line_by(x1, y1, dx, dy, c);
+    }
+    void line_to(float x2, float y2, Rgb c) override {
+      if (target) target->line_to(x2, y2, c);
+    }
+  };
+
+  FrameCanvas m_canvas;
   WindowMeasures m_measures;
   std::unique_ptr<ShmBuffers> m_buffers;
+  // The buffer this frame is drawn in, and the one the scene's surface shows
+  // (nullptr: none of them, as after a resize or a move).
+  ShmBuffers::Buffer* m_target = nullptr;
+  ShmBuffers::Buffer* m_shown = nullptr;
   std::vector<Surface::Area> m_changed;
-  // What this commit declares as damaged, in finer cells than it is sent.
+  // What this commit declares as damaged.
   ChangeMask m_damage;
   bool m_frame_pending = false;
   wl_callback* m_frame = nullptr;
   wl_callback* m_closing = nullptr;
-  // The next commit declares the whole surface as damaged.
-  bool m_damage_all = true;
   std::string m_error;
 };
 

@@ -43,12 +43,12 @@ ShmBuffers::ShmBuffers(wl_shm* shm, int width, int height, int count)
   m_memory = memory;
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(m_bytes));
   for (int i = 0; i < count; ++i) {
-    auto b = std::make_unique<Buffer>();
     const std::size_t offset = one * static_cast<std::size_t>(i);
+    auto b = std::make_unique<Buffer>(
+        reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory) + offset), one);
     b->buffer =
         wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(offset), width, height,
                                   static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
-    b->pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory) + offset);
     wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
     m_buffers.push_back(std::move(b));
   }
@@ -61,7 +61,28 @@ ShmBuffers::~ShmBuffers() {
   // A buffer the compositor still shows stays on screen: it keeps its own
   // mapping of the pool until it lets go.
   for (auto& b : m_buffers) wl_buffer_destroy(b->buffer);
+  // The surfaces give their pixels back before the memory goes.
+  m_buffers.clear();
   if (m_memory) ::munmap(m_memory, m_bytes);
+}
+
+void* ShmBuffers::Memory::allocate(std::size_t bytes) {
+  if (m_lent || bytes != m_bytes) return nullptr;
+  m_lent = true;
+  return m_pixels;
+}
+
+bool ShmBuffers::Memory::release(void* p, std::size_t) noexcept {
+  if (p != m_pixels) return false;
+  m_lent = false;
+  return true;
+}
+
+void ShmBuffers::draw_in_place() {
+  for (auto& b : m_buffers) {
+    b->surface.set_pixel_memory(&b->memory);
+    b->surface.resize(m_width, m_height);
+  }
 }
 
 ShmBuffers::Buffer* ShmBuffers::free_buffer() {

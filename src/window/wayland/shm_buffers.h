@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "window/wayland/change_mask.h"
+#include "window/pixel_memory.h"
+#include "window/surface.h"
 
 struct wl_buffer;
 struct wl_shm;
@@ -17,14 +18,33 @@ namespace vemu {
 // pixel format), black when made. The compositor reads a buffer from the
 // commit that shows it until it sends release; until then it is busy and is
 // not written.
+//
+// Each buffer can also be a Surface of its own, drawn in place: a frame is
+// drawn straight into a free buffer, whose surface clears exactly the lines
+// it drew for the frame the buffer showed last, so nothing is copied.
 class ShmBuffers {
  public:
+  // Hands a buffer's pixels to its surface.
+  class Memory final : public PixelMemory {
+   public:
+    Memory(std::uint32_t* pixels, std::size_t bytes) : m_pixels(pixels), m_bytes(bytes) {}
+    void* allocate(std::size_t bytes) override;
+    bool release(void* p, std::size_t bytes) noexcept override;
+
+   private:
+    std::uint32_t* m_pixels;
+    std::size_t m_bytes;
+    bool m_lent = false;
+  };
+
   struct Buffer {
+    Buffer(std::uint32_t* p, std::size_t bytes) : pixels(p), memory(p, bytes) {}
     wl_buffer* buffer = nullptr;
-    std::uint32_t* pixels = nullptr;
+    std::uint32_t* pixels;
     bool busy = false;
-    // What it shows, to bring it up to date from.
-    ShownLines shown;
+    Memory memory;  // outlives the surface, which gives its pixels back
+    // Empty until draw_in_place(); then the image the buffer holds.
+    Surface surface;
   };
 
   // `count` buffers of width x height pixels; check error() afterwards.
@@ -41,6 +61,8 @@ class ShmBuffers {
   std::vector<std::unique_ptr<Buffer>>& buffers() { return m_buffers; }
   // A buffer the compositor does not hold, or nullptr.
   Buffer* free_buffer();
+  // Makes every buffer's surface the size of the buffers, in its pixels.
+  void draw_in_place();
 
  private:
   int m_width;
