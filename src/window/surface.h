@@ -118,14 +118,6 @@ class Surface final : public Canvas {
   // Everything counts as changed, for a window that lost its contents.
   void mark_all_changed() { m_changed.mark_all(); }
 
-  // The walk of every line drawn since the last clear or resize: outside
-  // them every pixel is the background, unless the pixels were written
-  // through bits(). Not known (drawn_known() false) once more was drawn than
-  // is noted. A window that keeps the walks of the image each of its buffers
-  // holds brings a buffer up to date by copying the pixels of those walks and
-  // of these, the exact pixels rather than whole cells.
-  std::span<const BufferWalk> drawn_walks() const { return m_walks; }
-  bool drawn_known() const { return !m_all_drawn; }
   // The cells of kCell pixels square that the lines drawn since the last
   // clear or resize fall in, as ChangedCells::drawn() lays them out; always
   // exact. A window that shows frames drawn in turn in several surfaces
