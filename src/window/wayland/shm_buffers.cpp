@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -82,6 +83,8 @@ void ShmBuffers::draw_in_place() {
   for (auto& b : m_buffers) {
     b->surface.set_pixel_memory(&b->memory);
     b->surface.resize(m_width, m_height);
+    // Drawn anywhere else, the frames would never be shown.
+    assert(b->surface.bits() == b->pixels);
   }
 }
 
