@@ -79,6 +79,23 @@ case $CASE in
     done
     ;;
 
+  no_locale)
+    # Started with no locale at all, as on a freshly installed system, the
+    # window carries its Japanese name in both of its names: _NET_WM_NAME,
+    # which desktops show, and the older WM_NAME, which window managers and
+    # tools without the newer one read (xdotool's search among them).
+    start_xvfb
+    unset LANG LANGUAGE "${!LC_@}"
+    open_dialog
+    for name in _NET_WM_NAME WM_NAME; do
+      # xprop writes the name in its own locale's character set.
+      got=$(LC_ALL=C.UTF-8 xprop -id "$WIN" -notype "$name")
+      [[ $got == "$name = \"$CAPTION\"" ]] || fail "with no locale, $got"
+    done
+    click "${CANCEL[@]}"
+    expect_exit 0
+    ;;
+
   set)
     # Focus starts on HScroll1: the arrow keys move it, Tab reaches Text1 and
     # then HScroll2; Text3 is typed into.

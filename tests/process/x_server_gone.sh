@@ -4,7 +4,7 @@
 # without spinning on the way, and the dialog saves nothing as it goes.
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
-CAPTION=$'スクリーンセーバー\u3000Vemu\u3000設定画面'
+CAPTION='スクリーンセーバー　Vemu　設定画面'
 ticks_per_second=$(getconf CLK_TCK)
 
 # cpu_ticks PID: processor time used so far, in clock ticks.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/host.h"
+#include "app/posix/character_set.h"
 #include "app/posix/instance_lock.h"
 #include "app/posix/window_platform.h"
 #include "app/posix/xscreensaver_file.h"
@@ -79,6 +80,8 @@ void hand_qt_runtime_folder(const std::string& lock_folder) {
   hand_qt_runtime_folder(lock.folder());
   vemu::QtArgs qt_args(program_name);
   QApplication app(qt_args.argc, qt_args.argv);
+  // The caption's Japanese reaches the window's older name too.
+  vemu::use_utf8_characters();
   display.release();
   vemu::IniStore store;
   vemu::Form2 form2(store, vemu::end_process);
