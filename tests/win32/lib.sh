@@ -8,6 +8,11 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../process/lib.sh"
 
 export WINEDEBUG=-all
+# Wine takes Windows' locale and code page from the Unix locale, and without
+# one it cannot even write a Japanese window title or file name: the tests
+# run on an English Windows in UTF-8, whatever the caller's locale, unless a
+# test sets another (the installer's Japanese row).
+export LC_ALL=C.UTF-8
 # No Mono or Gecko installer dialogs when a prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ -n ${VEMU_WINEPREFIX:-} ]]; then

@@ -5,6 +5,8 @@
 set -euo pipefail
 : "${WINEPREFIX:?set WINEPREFIX}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Made in the locale the tests run in (tests/win32/lib.sh).
+export LC_ALL=C.UTF-8
 [[ -f $WINEPREFIX/system.reg ]] && exit 0
 mkdir -p "$(dirname "$WINEPREFIX")"
 # No X server is needed to prepare a prefix, nor wanted.
