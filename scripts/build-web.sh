@@ -12,7 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/need-packages.sh
+source scripts/lib/packages.sh
+source scripts/lib/build-tree.sh
 needs build-web cmake ninja-build emscripten node-acorn
 
 # Debian's emscripten runs its JavaScript tools with the node on the PATH,
@@ -32,7 +33,7 @@ if [[ ${1:-} == tests ]]; then
   targets+=(vemu_web_tests)
   emcmake cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVEMU_WITH_QT=OFF -DVEMU_BUILD_TESTS=ON -DVEMU_BUILD_BENCH=OFF >/dev/null
-elif [[ ! -f $build_dir/CMakeCache.txt ]]; then
+elif ! configured "$build_dir"; then
   emcmake cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVEMU_WITH_QT=OFF -DVEMU_BUILD_TESTS=OFF -DVEMU_BUILD_BENCH=OFF >/dev/null
 fi
