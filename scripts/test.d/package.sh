@@ -8,15 +8,8 @@
 # runs instead; the summary line says which was done.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/stage.sh
 source scripts/lib/debian-root.sh
-started=$SECONDS
-summary() {
-  echo "package: $1 ($((SECONDS - started)) s)"
-}
-fail() {
-  summary "FAILED: $*"
-  exit 1
-}
 
 work=$(mktemp -d /tmp/vemu-package.XXXXXX)
 trap 'debian_root_remove "$work/root"; rm -rf "$work"' EXIT
