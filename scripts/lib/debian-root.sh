@@ -130,7 +130,9 @@ debian_root_make() {
 # home). It runs in a mount namespace of its own, with /proc, /sys, /dev
 # (with /dev/pts and /dev/shm), the machine's resolv.conf and the shared
 # package cache mounted in the root: when the namespace ends, however it
-# ends, nothing stays mounted.
+# ends, nothing stays mounted. The root is itself a mount there, as a
+# machine's / is, so that a root made inside it in turn (the test suite run
+# in such a root) can have a mount namespace of its own too.
 debian_root_run() {
   local dir=$1
   shift
@@ -149,7 +151,8 @@ debian_root_run() {
   unshare --mount --propagation private env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin sh -c '
     dir=$1 ids=$2 home=$3 path=$4 term=$5 cache=$6
     shift 6
-    mount -t proc proc "$dir/proc" &&
+    mount --bind "$dir" "$dir" &&
+      mount -t proc proc "$dir/proc" &&
       mount --rbind /sys "$dir/sys" &&
       mount --rbind /dev "$dir/dev" &&
       mount --bind /etc/resolv.conf "$dir/etc/resolv.conf" &&

@@ -15,6 +15,13 @@ cd "$(dirname "$0")/../.."
 source scripts/lib/stage.sh
 source scripts/lib/debian-root.sh
 
+# The project is fetched with git, as the README has it.
+command -v git >/dev/null || fail "git is not installed (scripts/test-packages.txt)"
+head=$(git rev-parse HEAD 2>/dev/null) || {
+  summary "skipped: this checkout is not a git repository, and only one can be cloned"
+  exit 0
+}
+
 work=$(mktemp -d /tmp/vemu-fresh.XXXXXX)
 root=$work/root
 trap 'debian_root_remove "$root"; rm -rf "$work"' EXIT
@@ -33,7 +40,6 @@ made=$((SECONDS - STAGE_STARTED))
 
 # clone DIR UID:GID: the project as its user fetches it, the commit checked out
 # here (its uncommitted changes are not part of it).
-head=$(git rev-parse HEAD)
 clone() {
   git clone -q "$PWD" "$1" || fail "cannot clone this checkout into the root"
   [[ $(git -C "$1" rev-parse HEAD) == "$head" ]] || fail "the clone is not at $head"
