@@ -183,6 +183,13 @@ class HostileSettings : public ::testing::Test {
     expected["Object/Object"] = "120#10";
     expected["Object/Per"] = "5#10";
     expected["Color/Co"] = "200#10";
+    // Settings added after the three keep the values the dialog loaded: their
+    // defaults, since no case stores them.
+    for (std::size_t i = 3; i < kSettingCount; ++i) {
+      const SettingRule& rule = kSettingRules[i];
+      expected[std::string(rule.section) + "/" + std::string(rule.key)] =
+          std::to_string(rule.fallback) + "#10";
+    }
     const auto after = keys_of(m_file);
     EXPECT_EQ(after.size(), expected.size());
     for (const auto& [k, v] : expected) {
