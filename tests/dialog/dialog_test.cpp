@@ -61,8 +61,7 @@ TEST_P(DialogLoad, ShowsTheValidatedStoredValuesInBarsAndTextBoxes) {
   EXPECT_TRUE(ends.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DialogLoad,
-                         ::testing::ValuesIn(test::read_dialog_loads(VEMU_DIALOG_LOADS)),
+INSTANTIATE_TEST_SUITE_P(Cases, DialogLoad, ::testing::ValuesIn(test::read_dialog_loads()),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(DialogTest, LoadReadsWithTheLocalesDecimalSeparator) {

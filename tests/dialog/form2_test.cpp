@@ -112,8 +112,7 @@ TEST_P(Form2Load, ShowsTheValidatedStoredValuesInBarsAndTextBoxes) {
   EXPECT_TRUE(store.saves.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Form2Load,
-                         ::testing::ValuesIn(test::read_dialog_loads(VEMU_DIALOG_LOADS)),
+INSTANTIATE_TEST_SUITE_P(Cases, Form2Load, ::testing::ValuesIn(test::read_dialog_loads()),
                          [](const auto& info) { return info.param.name; });
 
 // --- A text box moves its scroll bar ---------------------------------------

@@ -3,15 +3,16 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/overrides.h"
 #include "settings/settings.h"
+#include "support/dialog_loads_text.h"
 
 namespace vemu::test {
 
@@ -28,14 +29,14 @@ inline void PrintTo(const DialogLoad& c, std::ostream* out) {
   *out << c.name;
 }
 
-// The cases of a table such as tests/dialog/dialog_loads.txt: a header
+// The cases of tests/dialog/dialog_loads.txt, or of a table like it: a header
 // "case OPTION..." naming settings by their option words, then a line per
 // case: its name and, for each setting of the header, the stored text ("-"
 // for none, '' for an empty one) and the value shown. A setting the header
-// leaves out is absent and shown at its default. Empty when the file cannot
-// be read or does not follow that form.
-inline std::vector<DialogLoad> read_dialog_loads(const std::string& path) {
-  std::ifstream in(path);
+// leaves out is absent and shown at its default. Empty when the table does
+// not follow that form.
+inline std::vector<DialogLoad> read_dialog_loads(std::string_view table = kDialogLoadsText) {
+  std::istringstream in{std::string(table)};
   std::vector<Setting> columns;
   std::vector<DialogLoad> cases;
   for (std::string line; std::getline(in, line);) {
