@@ -9,13 +9,17 @@ VEMU=$1
 CASE=$2
 CAPTION='スクリーンセーバー　Vemu　設定画面'
 
-# Control centres in pixels within the client area at 96 dots per inch.
+# Control centres in pixels within the client area at 96 dots per inch, and
+# the client area's size.
+below=$(dialog_rows_below) || exit 1
 TEXT1=(256 113)
 TEXT2=(256 169)
 TEXT3=(256 225)
-SET=(52 260)
-CANCEL=(152 260)
-RESTORE=(252 260)
+SET=(52 $((260 + below)))
+CANCEL=(152 $((260 + below)))
+RESTORE=(252 $((260 + below)))
+CLIENT_W=312
+CLIENT_H=$((283 + below))
 
 # ini_value SECTION KEY: the value as written in the settings file.
 ini_value() {
@@ -73,7 +77,7 @@ case $CASE in
       done | sort -u)
       [[ $names == "$CAPTION" ]] || fail "$arg: mapped windows: $names"
       geometry=$(xwininfo -id "$WIN" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-      [[ $geometry == 312x283 ]] || fail "$arg: client area $geometry"
+      [[ $geometry == "${CLIENT_W}x$CLIENT_H" ]] || fail "$arg: client area $geometry"
       click "${CANCEL[@]}"
       expect_exit 0
     done
@@ -114,7 +118,7 @@ case $CASE in
     # Over values stored earlier, all three typed into the text boxes; the
     # file then holds the plain decimal texts.
     start_xvfb
-    write_settings "$SETTINGS_FILE" 60 20 100
+    write_settings "$SETTINGS_FILE" --drops 60 --fineness 20 --brightness 100
     open_dialog
     type_into "${TEXT1[@]}" 120
     type_into "${TEXT2[@]}" 5
@@ -151,7 +155,7 @@ case $CASE in
 
   restore)
     start_xvfb
-    write_settings "$SETTINGS_FILE" 120 5 200
+    write_settings "$SETTINGS_FILE" --drops 120 --fineness 5 --brightness 200
     open_dialog
     click "${RESTORE[@]}"
     click "${SET[@]}"
@@ -164,7 +168,7 @@ case $CASE in
     # the values read at load time, validated, and not what the bars show.
     start_xvfb
     start_wm
-    write_settings "$SETTINGS_FILE" 120 abc 300
+    write_settings "$SETTINGS_FILE" --drops 120 --fineness abc --brightness 300
     open_dialog
     # The window asks for a close box and neither a minimise nor a maximise
     # button (Motif hints: functions, then decorations), and for one fixed
@@ -176,7 +180,8 @@ case $CASE in
     ((!(functions & (8 | 16)))) || fail "minimise or maximise function: $functions"
     ((!(decorations & (32 | 64)))) || fail "minimise or maximise button: $decorations"
     hints=$(xprop -id "$WIN" WM_NORMAL_HINTS)
-    [[ $hints == *"minimum size: 312 by 283"* && $hints == *"maximum size: 312 by 283"* ]] ||
+    [[ $hints == *"minimum size: $CLIENT_W by $CLIENT_H"* &&
+      $hints == *"maximum size: $CLIENT_W by $CLIENT_H"* ]] ||
       fail "size hints: $hints"
     actions=$(xprop -id "$WIN" _NET_WM_ALLOWED_ACTIONS)
     [[ $actions == *_NET_WM_ACTION_CLOSE* ]] || fail "no close action: $actions"

@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 VEMU=$1
 CASE=$2
 CAPTION='スクリーンセーバー　Vemu　設定画面'
-SET=(52 260)
+SET=(52 $((260 + $(dialog_rows_below))))
 
 open_dialog() {
   start_bg "$@" 2>"$T_WORK/stderr"

@@ -42,6 +42,15 @@ for_other_users() {
   echo "$shared/$(basename "$1")"
 }
 
+# dialog_rows_below: how far the settings dialog's buttons and bottom lie
+# below where the dialog of the three settings has them, in pixels at 96 dots
+# per inch: a row of 840 twips (56 pixels) for each further setting.
+dialog_rows_below() {
+  local count
+  count=$(setting_count) || return 1
+  echo $((56 * (count - 3)))
+}
+
 # start_xvfb [WxH [DEPTH]]: a fresh X server on a free display; sets DISPLAY.
 # T_XVFB_OPTIONS, when set, are further options for it (split at spaces);
 # T_XVFB_USER, when set, is the user it runs as (root only).

@@ -39,7 +39,7 @@ expect_ends_quietly() {
   echo "$what ended $elapsed_ms ms after the X server went away, status $EXIT_STATUS"
 }
 
-write_settings "$SETTINGS_FILE" 150 20 200 '[Mine]' keep=1
+write_settings "$SETTINGS_FILE" --drops 150 --fineness 20 --brightness 200 '[Mine]' keep=1
 before=$(cat "$SETTINGS_FILE")
 
 start_xvfb

@@ -62,10 +62,11 @@ def setting_options():
 
 
 def render(width, height, frames, params):
-    """vemu-render's frame `frames` at that size and settings (one value for
-    each setting, in the table's order)."""
+    """vemu-render's frame `frames` at that size and settings: values for the
+    first settings, in the table's order; any setting after them at its
+    default."""
     options = setting_options()
-    assert len(options) == len(params), (options, params)
+    assert len(params) <= len(options), (options, params)
     with tempfile.TemporaryDirectory() as folder:
         png = os.path.join(folder, "frame.png")
         given = [arg for option, value in zip(options, params) for arg in (option, str(value))]
@@ -657,10 +658,12 @@ class Accessibility(PageTest):
             self.assertIn(role_name, named)
         rows = [(role, name, value) for role, name, value in tree
                 if role in ("slider", "textbox")]
-        self.assertEqual(rows, [
+        # The rows of settings added later follow these.
+        self.assertEqual(rows[:6], [
             ("slider", "出現数", 100), ("textbox", "出現数", "100"),
             ("slider", "細かさ", 7), ("textbox", "細かさ", "7"),
             ("slider", "明るさ", 128), ("textbox", "明るさ", "128")])
+        self.assertEqual(len(rows), 2 * len(setting_options()))
         self.assertFalse([n for n in tree if n[0] == "button" and n[1] in ("", "\u00d7")])
         start = [name for role, name, _ in tree if role == "button" and "Enter" in name]
         self.assertEqual(len(start), 1)
