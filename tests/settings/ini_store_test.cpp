@@ -276,9 +276,10 @@ enum class NotAFile { fifo, link_to_fifo, folder, link_to_folder, device, link_t
 
 class NotARegularFile : public IniStoreTest, public testing::WithParamInterface<NotAFile> {
  protected:
-  // Makes the thing; false when this user may not (a device node).
-  bool make(NotAFile kind) {
-    const fs::path file = settings_file();
+  // Makes the thing at `file`, the settings file unless named; false when
+  // this user may not (a device node).
+  bool make(NotAFile kind, std::optional<fs::path> named = std::nullopt) {
+    const fs::path file = named.value_or(settings_file());
     fs::create_directories(file.parent_path());
     const fs::path other = m_root / "elsewhere";
     const bool link = kind == NotAFile::link_to_fifo || kind == NotAFile::link_to_folder ||
@@ -333,6 +334,29 @@ TEST_P(NotARegularFile, ReadsAsNoSettingsAtOnceAndSetLeavesItAlone) {
   EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
   if (GetParam() == NotAFile::folder) {
     EXPECT_EQ(read_bytes(settings_file() / "inside"), "the user's\n");
+  }
+}
+
+// The same things where Set's lock file goes: the lock is never waited for
+// (a FIFO would hold the open until a writer came, the dialog frozen and
+// counting as an instance for good) and nothing but a regular file is locked.
+TEST_P(NotARegularFile, AsTheLockFileRefusesSetAtOnceAndIsLeftAlone) {
+  const std::string before = "; kept\n[Color]\nCo=70\n";
+  write_bytes(settings_file(), before);
+  const fs::path lock = settings_file().string() + ".lock";
+  if (!make(GetParam(), lock)) GTEST_SKIP() << "this user cannot make it";
+  alarm(20);
+  IniStore store;
+  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  alarm(0);
+  EXPECT_NE(error.find(lock.string() + " is not a regular file"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(m_kind_of(), m_kind) << "what was there was replaced";
+  EXPECT_EQ(read_bytes(settings_file()), before);
+  EXPECT_EQ(names_in(settings_file().parent_path()),
+            (std::set<std::string>{"Kalodrin.ini", "Kalodrin.ini.lock"}));
+  if (GetParam() == NotAFile::folder) {
+    EXPECT_EQ(read_bytes(lock / "inside"), "the user's\n");
   }
 }
 
