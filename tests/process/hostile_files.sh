@@ -6,8 +6,9 @@
 # the saver, which holds the single-instance lock, nor the dialog; Set
 # refuses to replace it. A FIFO where Set's lock file goes must not freeze
 # Set: it reports the failure, the FIFO stays, and a saver starts afterwards.
-# Under a file size limit Set reports the failure and leaves the file and
-# its folder as they were. Paths that are no UTF-8 work.
+# A user's files beside the settings file stay, those named like Set's own
+# new files too. Under a file size limit Set reports the failure and leaves
+# the file and its folder as they were. Paths that are no UTF-8 work.
 source "$(dirname "$0")/lib.sh"
 
 VEMU=$1
@@ -117,6 +118,27 @@ case $CASE in
     start_saver
     xdotool key a
     expect_saver_ended "a key"
+    ;;
+
+  names_like_new_files)
+    # Names Set once gave its new files, and took for its own.
+    write_settings "$SETTINGS_FILE" 150 20 200
+    dir=$(dirname "$SETTINGS_FILE")
+    names=(Kalodrin.ini.new.backup Kalodrin.ini.new.before Kalodrin.ini.new.mine01 Kalodrin.ini.new.4194305.0)
+    for name in "${names[@]}"; do
+      printf '; %s, kept by hand\n[Color]\nCo=90\n' "$name" >"$dir/$name"
+      touch -d '1 day ago' "$dir/$name"
+    done
+    start_xvfb
+    open_dialog "$VEMU" /c
+    press_set
+    [[ $EXIT_STATUS -eq 0 ]] || fail "Set ended with status $EXIT_STATUS: $(cat "$T_WORK/stderr")"
+    grep -qx 'Object=150' "$SETTINGS_FILE" || fail "stored: $(cat "$SETTINGS_FILE")"
+    for name in "${names[@]}"; do
+      [[ $(cat "$dir/$name" 2>&1) == "; $name, kept by hand"$'\n[Color]\nCo=90' ]] ||
+        fail "$name was not kept: $(cat "$dir/$name" 2>&1)"
+    done
+    [[ $(ls -A "$dir" | wc -l) -eq 5 ]] || fail "in the folder: $(ls -A "$dir")"
     ;;
 
   file_size_limit)
