@@ -15,6 +15,7 @@
 #include "app/qt/display_check.h"
 #include "app/qt/qt_args.h"
 #include "app/qt/run_in_host.h"
+#include "app/qt/session_bus.h"
 #include "app/start_args.h"
 #include "app/start_saver.h"
 #include "app/version.h"
@@ -73,6 +74,7 @@ void hand_qt_runtime_folder(const std::string& lock_folder) {
 [[noreturn]] void run_dialog(char* program_name) {
   vemu::DisplayCheck display(vemu::DisplayNeed::x_or_wayland);
   require(display);
+  vemu::use_no_new_session_bus();
   const uid_t uid = ::getuid();
   const vemu::InstanceLock lock(vemu::instance_lock_folder_of(uid), uid,
                                 vemu::InstanceLock::Role::dialog);
