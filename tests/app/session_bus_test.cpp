@@ -6,12 +6,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -96,6 +99,29 @@ TEST_F(SessionBusTest, TheUsersBusInTheRuntimeFolderComesFirst) {
   EXPECT_EQ(choose(nullptr, "run time", std::nullopt, asked), "disabled:");
   fs::current_path(working);
   EXPECT_EQ(choose(nullptr, runtime.c_str(), std::nullopt, asked, ::getuid() + 1), "disabled:");
+}
+
+// An empty address names no bus: libdbus would start one for it as for
+// none.
+TEST(SessionBusAddressTest, AProgramWithoutUseForABusNamesNoneThatCouldBeStarted) {
+  const char* const old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> kept = old ? std::optional<std::string>(old) : std::nullopt;
+  for (const auto& [before, after] : std::vector<std::pair<const char*, std::string>>{
+           {nullptr, "disabled:"}, {"", "disabled:"}, {"unix:path=/b", "unix:path=/b"}}) {
+    if (before) {
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", before, 1);
+    } else {
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    use_no_session_bus();
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), after.c_str())
+        << (before ? before : "unset");
+  }
+  if (kept) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", kept->c_str(), 1);
+  } else {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
 }
 
 TEST(SessionBusAddressTest, EscapesWhatAnAddressCannotHoldAsItIs) {

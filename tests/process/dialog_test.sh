@@ -308,12 +308,13 @@ case $CASE in
     ;;
 
   no_session_bus)
-    # Without a session bus named, libdbus would start one (dbus-launch and
-    # a dbus-daemon, which outlive the dialog and write into ~/.dbus). The
-    # dialog starts none: it leaves no process behind, and its home holds
-    # the settings alone. A bus that dbus-launch started earlier for the
-    # display is still found, and a screen reader reads the dialog over it.
-    # What the dialog starts inherits its HOME, which tells its processes
+    # Without a session bus named (the address unset or empty), libdbus
+    # would start one (dbus-launch and a dbus-daemon, which outlive the
+    # program and write into ~/.dbus). Neither the dialog nor the saver
+    # starts one: they leave no process behind, and their home holds the
+    # settings alone. A bus that dbus-launch started earlier for the display
+    # is still found by the dialog, and a screen reader reads it over that.
+    # What the program starts inherits its HOME, which tells its processes
     # from everyone else's.
     command -v dbus-launch >/dev/null || fail "dbus-launch (dbus-x11) is not installed"
     start_xvfb
@@ -342,10 +343,18 @@ case $CASE in
       done
     }
     trap 'end_own_processes; t_cleanup' EXIT
-    dialog() {
-      start_bg env -u DBUS_SESSION_BUS_ADDRESS -u XDG_CONFIG_HOME HOME="$home" \
-        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$VEMU" /c 2>"$T_WORK/stderr"
+    # run_vemu ADDRESS ARGS...: the program with the bus address unset (-)
+    # or as given, and its settings in its home.
+    run_vemu() {
+      local address=(-u DBUS_SESSION_BUS_ADDRESS)
+      [[ $1 == - ]] || address=("DBUS_SESSION_BUS_ADDRESS=$1")
+      shift
+      start_bg env -u XDG_CONFIG_HOME "${address[@]}" HOME="$home" \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$VEMU" "$@" 2>"$T_WORK/stderr"
       PID=$BG_PID
+    }
+    dialog() {
+      run_vemu "$1" /c
       WIN=$(wait_window "$CAPTION") || fail "no window named $CAPTION"
       xdotool windowfocus --sync "$WIN" 2>/dev/null || true
     }
@@ -365,13 +374,20 @@ case $CASE in
         fail "$1: in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
     }
 
-    dialog
+    dialog -
     sleep 1
     [[ $(own_processes "$home") == "$PID "* && $(own_processes "$home" | wc -l) -eq 1 ]] ||
       fail "the dialog started: $(own_processes "$home")"
     click "${SET[@]}"
     expect_exit 0
     expect_nothing_left "no bus"
+    run_vemu "" /s
+    wait_window Form1 >/dev/null || fail "no Form1 window appeared: $(cat "$T_WORK/stderr")"
+    sleep 1
+    [[ $(own_processes "$home" | wc -l) -eq 1 ]] || fail "the saver started: $(own_processes "$home")"
+    xdotool key a
+    expect_exit 0
+    expect_nothing_left "the saver, an empty address"
 
     # The bus and what it starts (AT-SPI's own bus) keep to a home and a
     # runtime folder of their own.
@@ -379,7 +395,7 @@ case $CASE in
     eval "$(HOME=$bus_home XDG_RUNTIME_DIR=$bus_home/runtime dbus-launch --autolaunch="$(cat /var/lib/dbus/machine-id 2>/dev/null ||
       cat /etc/machine-id)" --sh-syntax --close-stderr)"
     [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || fail "dbus-launch started no bus"
-    dialog
+    dialog ""
     DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS HOME=$bus_home \
       XDG_RUNTIME_DIR=$bus_home/runtime /usr/bin/python3 "$ATSPI_NAMES" vemu 60 >"$T_WORK/atspi.txt" ||
       fail "the dialog is not reachable over AT-SPI on the display's bus"
@@ -387,7 +403,7 @@ case $CASE in
     [[ $(own_processes "$home" | wc -l) -eq 1 ]] || fail "the dialog started: $(own_processes "$home")"
     click "${CANCEL[@]}"
     expect_exit 0
-    expect_nothing_left "the display's bus"
+    expect_nothing_left "the display's bus, an empty address"
     ;;
 
   saver_after_set)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "system/posix/whole_file.h"
@@ -80,6 +81,11 @@ std::optional<std::string> session_bus_without_launch(
     return address;
   }
   return "disabled:";
+}
+
+void use_no_session_bus() {
+  const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (named == nullptr || named[0] == '\0') ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 std::string autolaunch_selection(uid_t uid) {

@@ -29,6 +29,11 @@ std::optional<std::string> session_bus_without_launch(
     const char* named, const char* runtime_dir, uid_t uid,
     const std::function<std::optional<std::string>()>& on_display);
 
+// For a program that has no use for a session bus: unless one is named
+// (neither unset nor empty), DBUS_SESSION_BUS_ADDRESS becomes "disabled:",
+// so that the toolkit's asking for one fails at once and starts none.
+void use_no_session_bus();
+
 // The X selection whose owner's window holds, in its property
 // _DBUS_SESSION_BUS_ADDRESS, the address of the bus dbus-launch started for
 // `uid` on a display: "_DBUS_SESSION_BUS_SELECTION_<user>_<machine id>".

@@ -10,6 +10,7 @@
 
 #include "app/host.h"
 #include "app/posix/instance_lock.h"
+#include "app/posix/session_bus.h"
 #include "app/posix/window_platform.h"
 #include "app/posix/xscreensaver_file.h"
 #include "app/qt/display_check.h"
@@ -147,7 +148,7 @@ int run_saver_somewhere(char* program_name, const vemu::StartRequest& request) {
   // bus daemon of its own through dbus-launch, which outlives the saver and
   // writes into HOME. An address that names no transport makes the asking
   // fail at once instead. A session's own address is left as it is.
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  vemu::use_no_session_bus();
   // Screen-saver hosts start the saver with a window of theirs to draw into;
   // a window id that does not read is refused, never guessed.
   const vemu::HostChoice host = vemu::host_of(request.host, std::getenv("XSCREENSAVER_WINDOW"));
