@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The settings dialog of the real program in a virtual X server, driven with
 # xdotool; the settings file is read back from disk.
-#   dialog_test.sh VEMU CASE
+#   dialog_test.sh VEMU CASE [ATSPI_NAMES]
 # Each case is registered as its own test and starts its own X server.
 source "$(dirname "$0")/lib.sh"
 
 VEMU=$1
 CASE=$2
+ATSPI_NAMES=${3:-}
 CAPTION='スクリーンセーバー　Vemu　設定画面'
 
 # Control centres in pixels within the client area at 96 dots per inch, and
@@ -326,6 +327,105 @@ case $CASE in
     expect_exit 0
     start_saver
     expect_saver_kept "the last dialog's end"
+    ;;
+
+  no_session_bus)
+    # Without a session bus named (the address unset or empty), libdbus
+    # would start one (dbus-launch and a dbus-daemon, which outlive the
+    # program and write into ~/.dbus). Neither the dialog nor the saver
+    # starts one: they leave no process behind, and their home holds the
+    # settings alone. A bus that dbus-launch started earlier for the display
+    # is still found by the dialog, and a screen reader reads it over that.
+    # What the program starts inherits its HOME, which tells its processes
+    # from everyone else's.
+    command -v dbus-launch >/dev/null || fail "dbus-launch (dbus-x11) is not installed"
+    start_xvfb
+    home=$T_WORK/home
+    bus_home=$T_WORK/bus-home
+    mkdir -p "$home" "$bus_home"
+    # own_processes HOME: "PID COMMAND" of each process whose HOME it is.
+    own_processes() {
+      local environ pid
+      for environ in $(grep -lszxF "HOME=$1" /proc/[0-9]*/environ); do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+      done
+      return 0
+    }
+    # end_own_processes: ends the test's bus, and whatever a failing dialog
+    # started.
+    end_own_processes() {
+      local pid _
+      for _ in 1 2 3; do
+        for pid in $({ own_processes "$bus_home" && own_processes "$home"; } | cut -d' ' -f1); do
+          kill "$pid" 2>/dev/null || true
+        done
+        sleep 0.1
+      done
+    }
+    trap 'end_own_processes; t_cleanup' EXIT
+    # run_vemu ADDRESS ARGS...: the program with the bus address unset (-)
+    # or as given, and its settings in its home.
+    run_vemu() {
+      local address=(-u DBUS_SESSION_BUS_ADDRESS)
+      [[ $1 == - ]] || address=("DBUS_SESSION_BUS_ADDRESS=$1")
+      shift
+      start_bg env -u XDG_CONFIG_HOME "${address[@]}" HOME="$home" \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$VEMU" "$@" 2>"$T_WORK/stderr"
+      PID=$BG_PID
+    }
+    dialog() {
+      run_vemu "$1" /c
+      WIN=$(wait_window "$CAPTION") || fail "no window named $CAPTION"
+      xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+    }
+    expect_nothing_left() {
+      local left
+      for _ in $(seq 20); do
+        left=$(own_processes "$home")
+        [[ -z $left ]] && break
+        sleep 0.1
+      done
+      [[ -z $left ]] || fail "$1: left running: $left"
+      [[ ! -s $T_WORK/stderr ]] || fail "$1: stderr: $(cat "$T_WORK/stderr")"
+      [[ $(cd "$home" && find . -mindepth 1 | sort | tr '\n' ' ') == \
+        "./.config ./.config/Kalodrin ./.config/Kalodrin/Kalodrin.ini " ]] ||
+        fail "$1: in the home folder: $(cd "$home" && find . -mindepth 1)"
+      [[ -z $(ls -A "$XDG_RUNTIME_DIR" | grep -v '^vemu.*\.lock$') ]] ||
+        fail "$1: in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
+    }
+
+    dialog -
+    sleep 1
+    [[ $(own_processes "$home") == "$PID "* && $(own_processes "$home" | wc -l) -eq 1 ]] ||
+      fail "the dialog started: $(own_processes "$home")"
+    click "${SET[@]}"
+    expect_exit 0
+    expect_nothing_left "no bus"
+    run_vemu "" /s
+    wait_window Form1 >/dev/null || fail "no Form1 window appeared: $(cat "$T_WORK/stderr")"
+    sleep 1
+    [[ $(own_processes "$home" | wc -l) -eq 1 ]] || fail "the saver started: $(own_processes "$home")"
+    xdotool key a
+    expect_exit 0
+    expect_nothing_left "the saver, an empty address"
+
+    # The bus and what it starts (AT-SPI's own bus) keep to a home and a
+    # runtime folder of their own.
+    mkdir -m 700 "$bus_home/runtime"
+    eval "$(HOME=$bus_home XDG_RUNTIME_DIR=$bus_home/runtime dbus-launch --autolaunch="$(cat /var/lib/dbus/machine-id 2>/dev/null ||
+      cat /etc/machine-id)" --sh-syntax --close-stderr)"
+    [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || fail "dbus-launch started no bus"
+    dialog ""
+    DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS HOME=$bus_home \
+      XDG_RUNTIME_DIR=$bus_home/runtime /usr/bin/python3 "$ATSPI_NAMES" vemu 60 >"$T_WORK/atspi.txt" ||
+      fail "the dialog is not reachable over AT-SPI on the display's bus"
+    grep -qxF 'push button: 設定' "$T_WORK/atspi.txt" || fail "AT-SPI: $(cat "$T_WORK/atspi.txt")"
+    [[ $(own_processes "$home" | wc -l) -eq 1 ]] || fail "the dialog started: $(own_processes "$home")"
+    click "${CANCEL[@]}"
+    expect_exit 0
+    expect_nothing_left "the display's bus, an empty address"
     ;;
 
   saver_after_set)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -278,9 +279,10 @@ enum class NotAFile { fifo, link_to_fifo, folder, link_to_folder, device, link_t
 
 class NotARegularFile : public IniStoreTest, public testing::WithParamInterface<NotAFile> {
  protected:
-  // Makes the thing; false when this user may not (a device node).
-  bool make(NotAFile kind) {
-    const fs::path file = settings_file();
+  // Makes the thing at `file`, the settings file unless named; false when
+  // this user may not (a device node).
+  bool make(NotAFile kind, std::optional<fs::path> named = std::nullopt) {
+    const fs::path file = named.value_or(settings_file());
     fs::create_directories(file.parent_path());
     const fs::path other = m_root / "elsewhere";
     const bool link = kind == NotAFile::link_to_fifo || kind == NotAFile::link_to_folder ||
@@ -335,6 +337,29 @@ TEST_P(NotARegularFile, ReadsAsNoSettingsAtOnceAndSetLeavesItAlone) {
   EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
   if (GetParam() == NotAFile::folder) {
     EXPECT_EQ(read_bytes(settings_file() / "inside"), "the user's\n");
+  }
+}
+
+// The same things where Set's lock file goes: the lock is never waited for
+// (a FIFO would hold the open until a writer came, the dialog frozen and
+// counting as an instance for good) and nothing but a regular file is locked.
+TEST_P(NotARegularFile, AsTheLockFileRefusesSetAtOnceAndIsLeftAlone) {
+  const std::string before = "; kept\n[Color]\nCo=70\n";
+  write_bytes(settings_file(), before);
+  const fs::path lock = settings_file().string() + ".lock";
+  if (!make(GetParam(), lock)) GTEST_SKIP() << "this user cannot make it";
+  alarm(20);
+  IniStore store;
+  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  alarm(0);
+  EXPECT_NE(error.find(lock.string() + " is not a regular file"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(m_kind_of(), m_kind) << "what was there was replaced";
+  EXPECT_EQ(read_bytes(settings_file()), before);
+  EXPECT_EQ(names_in(settings_file().parent_path()),
+            (std::set<std::string>{"Kalodrin.ini", "Kalodrin.ini.lock"}));
+  if (GetParam() == NotAFile::folder) {
+    EXPECT_EQ(read_bytes(lock / "inside"), "the user's\n");
   }
 }
 
@@ -467,32 +492,54 @@ TEST_F(IniStoreTest, SetRefusesAUtf16File) {
 }
 
 // A Set killed between naming its new file and the rename leaves that file
-// behind; the next Set removes such files of its own naming, and nothing
-// else.
-TEST_F(IniStoreTest, SetRemovesNewFilesThatAKilledSetLeft) {
+// behind; the next Set removes it. Every other file stays, a user's named
+// like a new file included (those below were lost to earlier releases).
+TEST_F(IniStoreTest, SetRemovesTheNewFilesThatAKilledSetLeftAndNothingElse) {
   write_bytes(settings_file(), "[Color]\nCo=70\n");
   const fs::path dir = settings_file().parent_path();
   // A process number no process has: past the largest the kernel gives.
   const std::string dead = "4194305";
-  const std::vector<std::string> leftovers = {"Kalodrin.ini.new." + dead + ".0",
-                                              "Kalodrin.ini.new." + dead + ".17",
-                                              "Kalodrin.ini.new.a1B2c3"};
-  const std::vector<std::string> others = {
-      "Kalodrin.ini.new." + std::to_string(getpid()) + ".0",  // a running process's
-      "Kalodrin.ini.new." + dead + ".0.mine", "Kalodrin.ini.new.notes", "Kalodrin.ini.old",
-      "Other.ini.new." + dead + ".0"};
+  const std::string marked = "Kalodrin.ini.~vemu-new.";
+  const std::string random = ".0123456789abcdef";
+  const std::vector<std::string> leftovers = {marked + dead + random,
+                                              marked + "4194306.ffffffffffffffff"};
+  const std::vector<std::string> users = {
+      "Kalodrin.ini.new.backup",
+      "Kalodrin.ini.new.before",
+      "Kalodrin.ini.new.mine01",
+      "Kalodrin.ini.new." + dead + ".0",
+      "Kalodrin.ini.old",
+      marked + std::to_string(getpid()) + random,  // a running process's
+      marked + dead + random + ".mine",
+      marked + dead + ".0123456789ABCDEF",
+      marked + dead + ".0123456789abcde",
+      marked + "0" + random,
+      "Other.ini.~vemu-new." + dead + random,
+  };
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const auto& name : leftovers) write_bytes(dir / name, "[Color]\nCo=80\n");
-  for (const auto& name : others) write_bytes(dir / name, "the user's\n");
-  fs::create_symlink("Kalodrin.ini", dir / ("Kalodrin.ini.new." + dead + ".1"));
-  fs::create_directory(dir / ("Kalodrin.ini.new." + dead + ".2"));
+  for (const auto& name : users) write_bytes(dir / name, "the user's\n");
+  for (const auto& e : fs::directory_iterator(dir)) fs::last_write_time(e.path(), an_hour_ago);
+  // Named as a leftover, but not one for sure: written a moment ago, with a
+  // second name, a link, a folder.
+  const std::string recent = marked + dead + ".1111111111111111";
+  const std::string linked = marked + dead + ".2222222222222222";
+  write_bytes(dir / recent, "the user's\n");
+  write_bytes(dir / linked, "the user's\n");
+  fs::last_write_time(dir / linked, an_hour_ago);
+  fs::create_hard_link(dir / linked, m_root / "second-name");
+  fs::create_symlink("Kalodrin.ini", dir / (marked + dead + ".3333333333333333"));
+  fs::create_directory(dir / (marked + dead + ".4444444444444444"));
 
   IniStore store;
   ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
-  std::set<std::string> expected(others.begin(), others.end());
-  expected.insert(
-      {"Kalodrin.ini", "Kalodrin.ini.new." + dead + ".1", "Kalodrin.ini.new." + dead + ".2"});
+  std::set<std::string> expected(users.begin(), users.end());
+  expected.insert({"Kalodrin.ini", recent, linked, marked + dead + ".3333333333333333",
+                   marked + dead + ".4444444444444444"});
   EXPECT_EQ(names_in(dir), expected);
-  for (const auto& name : others) EXPECT_EQ(read_bytes(dir / name), "the user's\n") << name;
+  for (const auto& name : users) EXPECT_EQ(read_bytes(dir / name), "the user's\n") << name;
+  EXPECT_EQ(read_bytes(dir / recent), "the user's\n");
+  EXPECT_EQ(read_bytes(m_root / "second-name"), "the user's\n");
 }
 
 // A file with other names (hard links) is written in place, so that every

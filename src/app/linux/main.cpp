@@ -14,6 +14,7 @@
 
 #include "app/host.h"
 #include "app/posix/instance_lock.h"
+#include "app/posix/session_bus.h"
 #include "app/posix/xscreensaver_file.h"
 #include "app/qt/qt_shells.h"
 #include "app/start_args.h"
@@ -52,9 +53,8 @@ int run_saver(char* program_name, const vemu::StartRequest& request) {
   // The saver has no use for a session bus, but Qt asks for one (for screen
   // readers) as it starts; without a session to ask, libdbus would start a
   // bus daemon of its own through dbus-launch, which outlives the saver and
-  // writes into HOME. An address that names no transport makes the asking
-  // fail at once instead. A session's own address is left as it is.
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // writes into HOME. A session's own address is left as it is.
+  vemu::use_no_session_bus();
 
   // Screen-saver hosts start the saver with a window of theirs to draw into;
   // a window id that does not read is refused, never guessed.

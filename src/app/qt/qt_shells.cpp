@@ -16,6 +16,7 @@
 #include "app/posix/window_platform.h"
 #include "app/qt/display_check.h"
 #include "app/qt/qt_args.h"
+#include "app/qt/session_bus.h"
 #include "settings/qt/form2.h"
 #include "window/end_program.h"
 #include "window/qt/display_checks.h"
@@ -50,12 +51,14 @@ void hand_qt_runtime_folder(const std::string& lock_folder) {
 
 // Qt's application object, made once Qt is sure to find a display (or the
 // program has ended) and has a runtime folder. The check's connection to the
-// display is let go of once Qt has its own.
+// display is let go of once Qt has its own. before_qt, when given, runs once
+// the display is known to be there and before Qt starts.
 class QtOnDisplay {
  public:
-  QtOnDisplay(char* program_name, const std::string& lock_folder)
+  QtOnDisplay(char* program_name, const std::string& lock_folder, void (*before_qt)() = nullptr)
       : m_display(DisplayNeed::x_or_wayland), m_args(program_name) {
     require(m_display);
+    if (before_qt != nullptr) before_qt();
     hand_qt_runtime_folder(lock_folder);
     m_app.emplace(m_args.argc, m_args.argv);
     m_display.release();
@@ -86,7 +89,9 @@ int answer_preview() {
 }
 
 void run_dialog(char* program_name, SettingsStore& store, const std::string& lock_folder) {
-  const QtOnDisplay qt(program_name, lock_folder);
+  // Qt asks for a session bus as it starts; the dialog uses the session's
+  // own, but never starts one that would outlive it.
+  const QtOnDisplay qt(program_name, lock_folder, use_no_new_session_bus);
   // The caption's Japanese reaches the window's older name too.
   use_utf8_characters();
   Form2 form2(store, end_process);
