@@ -103,7 +103,7 @@ case $CASE in
   lock_fifo)
     # A frozen Set would also keep the dialog's instance lock for good, so
     # that no saver could start.
-    write_settings "$SETTINGS_FILE" 150 20 200
+    write_settings "$SETTINGS_FILE" --drops 150 --fineness 20 --brightness 200
     cp "$SETTINGS_FILE" "$T_WORK/before"
     mkfifo "$SETTINGS_FILE.lock"
     start_xvfb
@@ -122,7 +122,7 @@ case $CASE in
 
   names_like_new_files)
     # Names Set once gave its new files, and took for its own.
-    write_settings "$SETTINGS_FILE" 150 20 200
+    write_settings "$SETTINGS_FILE" --drops 150 --fineness 20 --brightness 200
     dir=$(dirname "$SETTINGS_FILE")
     names=(Kalodrin.ini.new.backup Kalodrin.ini.new.before Kalodrin.ini.new.mine01 Kalodrin.ini.new.4194305.0)
     for name in "${names[@]}"; do
