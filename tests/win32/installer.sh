@@ -55,10 +55,8 @@ unix_of() {
 
 # A Japanese system for the rows that ask for one: a glibc locale made here,
 # from which Wine takes its language.
-mkdir -p "$T_WORK/locale"
 japanese=yes
-localedef -c -i ja_JP -f UTF-8 "$T_WORK/locale/ja_JP.UTF-8" >/dev/null 2>&1 || japanese=no
-[[ -d $T_WORK/locale/ja_JP.UTF-8 ]] || japanese=no
+japanese_locale "$T_WORK/locale" || japanese=no
 
 # snapshot NAME: every file of the prefix's drive (not the temporary folders)
 # and every value of the current user's registry but Wine's own and the
