@@ -70,6 +70,7 @@ class Chromium:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.profile, ignore_errors=True)
+        self.log.close()
 
     def _read_message(self, deadline):
         while b"\0" not in self._buffer:
@@ -207,13 +208,21 @@ def read_png(data):
 
 
 @contextlib.contextmanager
-def static_server(folder):
+def static_server(folder, delay=None):
     """A plain static file server for `folder` on 127.0.0.1 and a free port,
-    as `python3 -m http.server` serves it; yields its address."""
+    as `python3 -m http.server` serves it; yields its address. `delay`, when
+    given, is called with each request's path and headers and says how many
+    seconds to wait before answering (a slow server, or a slow connection)."""
 
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
+
+        def do_GET(self):
+            seconds = delay(self.path, self.headers) if delay else 0
+            if seconds:
+                time.sleep(seconds)
+            super().do_GET()
 
         # The library's handler refuses addresses past 64 kB; Chromium sends
         # them up to 2 MB, which the page must take too.

@@ -1,18 +1,20 @@
-"""The web page in a real browser: headless Chromium loads build-web/ from a
+"""The web page in a real browser: headless Chromium loads build-web/site/ from a
 plain static server. What the canvas shows is vemu-render's frame k, pixel
 for pixel, with stored settings and with settings given in the address; the
 form reads, stores, restores and refuses values as the dialog does, and is
 named, focused and stepped by keys and clicks as the desktop dialogs are; a
 key or a mouse button ends a run and moving the mouse does not; the page
-installs as an app and, after one visit, runs with the server gone.
+installs as an app and, after one visit, runs with the server gone; a new
+build served over an older one never runs beside it.
 
-    VEMU_WEB_DIR=build-web VEMU_RENDER=build/vemu-render python3 tests/web/page_test.py
+    VEMU_WEB_DIR=build-web/site VEMU_RENDER=build/vemu-render python3 tests/web/page_test.py
 """
 
 import base64
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -26,7 +28,7 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Chromium, Picture, read_png, static_server  # noqa: E402
 
-WEB_DIR = os.environ.get("VEMU_WEB_DIR", "build-web")
+WEB_DIR = os.environ.get("VEMU_WEB_DIR", "build-web/site")
 RENDER = os.environ.get("VEMU_RENDER", "build/vemu-render")
 
 ITEMS = {"Object": "Kalodrin/Object/Object", "Per": "Kalodrin/Object/Per",
@@ -108,7 +110,7 @@ class PageTest(unittest.TestCase):
     def store(self, values):
         """Puts the page's origin's localStorage in this state first."""
         b = self.browser
-        b.send("Page.navigate", url=self.url + "/page.css")
+        b.send("Page.navigate", url=self.url + "/manifest.webmanifest")
         b.wait_for("document.readyState === 'complete'")
         b.evaluate("localStorage.clear()")
         for key, text in values.items():
@@ -742,6 +744,207 @@ class Offline(PageTest):
         self.assertFalse(b.evaluate("fetch('nothing.txt').then(() => true, () => false)"))
 
     state = FormPage.state
+
+
+class Published(unittest.TestCase):
+    """The folder to publish holds the page's own files and nothing else (no
+    build tree's files): each is one the service worker keeps, or the worker
+    itself."""
+
+    def test_the_folder_holds_the_pages_files_alone(self):
+        with open(os.path.join(WEB_DIR, "sw.js"), encoding="utf-8") as f:
+            listed = re.search(r"const FILES = \[(.*)\];", f.read()).group(1)
+        kept = {"index.html" if name == "./" else name for name in json.loads("[" + listed + "]")}
+        self.assertEqual(set(os.listdir(WEB_DIR)), kept | {"sw.js"})
+
+
+# The build a page ran with: the id its index.html names, and the marks that
+# another_build() leaves in every file it makes (none in the real build's).
+BUILD_SHOWN = """(() => ({
+  build: (document.querySelector('meta[name="vemu-build"]') || {}).content || "",
+  marks: (window.vemuTestMarks || []).slice().sort(),
+  css: getComputedStyle(document.documentElement).getPropertyValue("--vemu-test-build").trim(),
+}))()"""
+# The WebAssembly modules the page compiles leave their mark too.
+NOTE_MODULES = """(() => {
+  const note = (module) => {
+    if (WebAssembly.Module.customSections(module, "vemu-test-build").length)
+      (self.vemuTestMarks = self.vemuTestMarks || []).push("vemu.wasm");
+  };
+  const streaming = WebAssembly.instantiateStreaming;
+  if (streaming) WebAssembly.instantiateStreaming = function (...args) {
+    return streaming.apply(this, args).then((r) => { note(r.module); return r; });
+  };
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (...args) {
+    return instantiate.apply(this, args).then((r) => {
+      if (r.module) note(r.module); else if (args[0] instanceof WebAssembly.Module) note(args[0]);
+      return r;
+    });
+  };
+})()"""
+ALL_MARKS = ["page.js", "vemu.js", "vemu.wasm"]
+
+
+def leb128(n):
+    out = b""
+    while True:
+        byte, n = n & 0x7F, n >> 7
+        out += bytes([byte | (0x80 if n else 0)])
+        if not n:
+            return out
+
+
+def another_build(site, out):
+    """A copy of the published `site` as another build would publish it: a
+    new id in every name and text that holds the old one, and in each file
+    a mark of its own (a line of JavaScript, a custom section of the
+    WebAssembly module, a CSS property). Returns the new id."""
+    with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
+        old = re.search(r'<meta name="vemu-build" content="([0-9a-f]+)">', f.read()).group(1)
+    new = "".join("0123456789abcdef"[(int(c, 16) + 1) % 16] for c in old)
+    os.makedirs(out)
+    for name in os.listdir(site):
+        with open(os.path.join(site, name), "rb") as f:
+            data = f.read()
+        plain = name.replace("-" + old, "")
+        if name.endswith(".wasm"):
+            payload = b"vemu-test-build"
+            data += b"\0" + leb128(len(leb128(len(payload))) + 2 * len(payload)) + \
+                leb128(len(payload)) + payload + payload
+        elif name.endswith((".js", ".css", ".html", ".webmanifest")):
+            data = data.replace(old.encode(), new.encode())
+            if name.endswith(".js") and name != "sw.js":
+                data += f"\n;(self.vemuTestMarks = self.vemuTestMarks || []).push({json.dumps(plain)});\n".encode()
+            elif name.endswith(".css"):
+                data += b"\n:root { --vemu-test-build: B; }\n"
+        with open(os.path.join(out, name.replace(old, new)), "wb") as f:
+            f.write(data)
+    return new
+
+
+class Updates(unittest.TestCase):
+    """A new build served while a browser holds an older one: the page runs
+    the files of one build, never of two, whether the service worker or the
+    browser's own cache keeps the old files."""
+
+    width, height = 320, 240
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="vemu-sites.")
+        self.addCleanup(lambda: shutil.rmtree(self.folder, ignore_errors=True))
+        self.old, self.new = os.path.join(self.folder, "old"), os.path.join(self.folder, "new")
+        shutil.copytree(WEB_DIR, self.old)
+        self.new_build = another_build(self.old, self.new)
+        with open(os.path.join(self.old, "index.html"), encoding="utf-8") as f:
+            self.old_build = re.search(r'content="([0-9a-f]{16})"', f.read()).group(1)
+        # The folder the server serves, switched from one build to the other
+        # at once, as a publishing step renames a folder into place.
+        self.served = os.path.join(self.folder, "served")
+        os.symlink(self.old, self.served)
+        self.browser = Chromium(self.width, self.height)
+        self.addCleanup(self.browser.close)
+        self.browser.send("Page.addScriptToEvaluateOnNewDocument", source=NOTE_MODULES)
+
+    def serve(self, folder):
+        os.symlink(folder, self.served + ".next")
+        os.replace(self.served + ".next", self.served)
+
+    def shown(self):
+        """(the build's id, whether it is the new one), after checking that
+        every file came from that one build."""
+        got = self.browser.evaluate(BUILD_SHOWN)
+        if got["build"] == self.new_build:
+            self.assertEqual((got["marks"], got["css"]), (ALL_MARKS, "B"), got)
+            return True
+        self.assertEqual(got, {"build": self.old_build, "marks": [], "css": ""})
+        return False
+
+    def runs(self):
+        b = self.browser
+        b.wait_for("vemuPage.running() && vemuPage.frames() >= 3", timeout=20)
+        frames = b.evaluate("vemuPage.frames()")
+        b.wait_for(f"vemuPage.frames() > {frames}", timeout=5)
+
+    def reload(self, timeout):
+        b = self.browser
+        b.evaluate("window.vemuPage = undefined")
+        b.send("Page.reload")
+        b.wait_for(Chromium.PAGE_READY, timeout=timeout)
+
+    def test_a_new_build_with_a_slow_module_past_the_workers_wait(self):
+        slow = {"on": False}
+        b = self.browser
+        with static_server(self.served,
+                           lambda path, _: 6 if slow["on"] and ".wasm" in path else 0) as url:
+            b.open(url + "/?run")
+            b.wait_for("Promise.race([navigator.serviceWorker.ready.then(() => true),"
+                       " new Promise((done) => setTimeout(() => done(false), 500))])")
+            b.wait_for("!!navigator.serviceWorker.controller")
+            self.assertFalse(self.shown())
+            # The new build, its module taking longer than the worker waits
+            # for an answer before it gives the kept copy.
+            self.serve(self.new)
+            slow["on"] = True
+            self.reload(timeout=40)
+            self.runs()
+            self.assertTrue(self.shown(), "the new build once it has come")
+        # With the server gone, a whole build still: the one the worker keeps.
+        self.reload(timeout=30)
+        self.runs()
+        self.shown()
+
+    def test_a_build_whose_files_cannot_be_had_says_so_after_one_more_try(self):
+        # A page whose module the server no longer has (as when a browser's
+        # cache kept the page of a build since replaced): asked for once
+        # more, then a line says so; no endless reloads.
+        for name in os.listdir(self.new):
+            if name.endswith(".wasm"):
+                os.remove(os.path.join(self.new, name))
+        asked = []
+        b = self.browser
+        def count(path, headers):
+            if headers.get("Sec-Fetch-Mode") == "navigate":
+                asked.append(path)
+
+        with static_server(self.new, count) as url:
+            b.send("Page.navigate", url=url + "/")
+            # (The page may be between two loads when asked.)
+            b.wait_for("(document.getElementById('vemu-notice') || {hidden: true}).hidden === false",
+                       timeout=20)
+            time.sleep(1)
+            notice = b.evaluate("document.getElementById('vemu-notice').textContent")
+        self.assertIn("could not load", notice)
+        self.assertIn(".wasm", notice)
+        self.assertEqual(len(asked), 2, "the page, and once more")
+
+    def test_a_new_build_past_the_browsers_own_cache(self):
+        # Without a service worker (a browser or an address that has none),
+        # from a plain static server whose answers the browser keeps for a
+        # while: files a day old are fresh for hours.
+        b = self.browser
+        b.send("Network.enable")
+        b.send("Network.setBypassServiceWorker", bypass=True)
+        day = 24 * 3600
+        for folder, age in ((self.old, 10 * day), (self.new, 5 * day)):
+            for name in os.listdir(folder):
+                when = time.time() - age
+                os.utime(os.path.join(folder, name), (when, when))
+        with static_server(self.served) as url:
+            b.open(url + "/?run")
+            self.runs()
+            self.assertFalse(self.shown())
+            self.serve(self.new)
+            # A reload asks for the page again and takes the rest from the
+            # cache where it can: the new page and the new build's files.
+            self.reload(timeout=30)
+            self.runs()
+            self.assertTrue(self.shown())
+            # A visit may take the page itself from the cache too: a whole
+            # build either way.
+            b.open(url + "/?run")
+            self.runs()
+            self.shown()
 
 
 class Ending(PageTest):

@@ -42,7 +42,19 @@ if ("serviceWorker" in navigator) {
       startButton.focus();
     },
   };
-  const vemu = await createVemu(hooks);
+  // The module's WebAssembly is this build's, named as index.html names it.
+  const wasm = document.getElementById("vemu-wasm").href;
+  hooks.locateFile = (path) => (path.endsWith(".wasm") ? wasm : path);
+  // index.html has said so already where the module's script did not load.
+  if (typeof createVemu !== "function") return;
+  let vemu;
+  try {
+    vemu = await createVemu(hooks);
+  } catch (e) {
+    vemuLoadFailed(wasm);
+    return;
+  }
+  try { sessionStorage.removeItem("vemu-retried"); } catch (e) {}
   // The form's event and control kind numbers, by name, as the core counts
   // them ({event: {clicked: 2, ...}, kind: {button: 3, ...}}): asked once,
   // so that the form's elements report in the core's own numbers.
