@@ -163,6 +163,20 @@ class Chromium:
             self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code,
                       windowsVirtualKeyCode=key_code, modifiers=modifiers, **extra)
 
+    def touch(self, *points):
+        """A finger put down at the first (x, y), slid through the others and
+        lifted, with the browser's touch emulation on for it. At one point it
+        is a tap, which the browser follows with mouse events and a click;
+        slid, it is a swipe, followed by none."""
+        self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+        try:
+            for i, (x, y) in enumerate(points):
+                self.send("Input.dispatchTouchEvent", type="touchMove" if i else "touchStart",
+                          touchPoints=[{"x": x, "y": y}])
+            self.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        finally:
+            self.send("Emulation.setTouchEmulationEnabled", enabled=False)
+
     def type_text(self, text):
         self.send("Input.insertText", text=text)
 

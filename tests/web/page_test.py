@@ -3,7 +3,7 @@ plain static server. What the canvas shows is vemu-render's frame k, pixel
 for pixel, with stored settings and with settings given in the address; the
 form reads, stores, restores and refuses values as the dialog does, and is
 named, focused and stepped by keys and clicks as the desktop dialogs are; a
-key or a mouse button ends a run and moving the mouse does not; the page
+key or a pointer press ends a run and moving the mouse does not; the page
 installs as an app and, after one visit, runs with the server gone; a new
 build served over an older one never runs beside it.
 
@@ -448,6 +448,27 @@ class Form(FormPage):
             self.browser.evaluate("document.getElementById('vemu-form-status').textContent"),
             "localStorage refused the settings: quota exceeded")
 
+    def test_a_click_beside_the_form_keeps_its_changes_pending(self):
+        # The overlay beside the open form starts the saver, with the stored
+        # values; what the form holds stays there, not stored, until Set.
+        self.open_form({"Object": "150"})
+        b = self.browser
+        self.type_into("vemu-Text2", "25")
+        self.press("vemu-HScroll1", *KEYS["PageDown"])
+        self.assertEqual(b.evaluate("document.elementFromPoint(5, 5).id"), "vemu-overlay")
+        b.click(5, 5)
+        b.wait_for("vemuPage.running() && vemuPage.frames() >= 8")
+        frames, picture = self.capture()
+        want = render(picture.width, picture.height, int(frames), (150, 10, 128))
+        self.assertIsNone(picture.first_difference(want), "the run uses the stored values")
+        b.key("a", "KeyA", 65)
+        b.wait_for("!vemuPage.running()")
+        self.assertFalse(self.form_hidden())
+        self.assertEqual(self.state(), [[160, "160"], [25, "25"], [128, "128"]])
+        self.assertEqual(self.stored(), {"Object": "150", "Per": None, "Co": None})
+        b.click_element("vemu-Command1")
+        self.assertEqual(self.stored(), {"Object": "160", "Per": "25", "Co": "128"})
+
     def test_the_next_start_uses_what_was_set(self):
         self.open_form({})
         self.type_into("vemu-Text1", "200")
@@ -472,13 +493,15 @@ class Keyboard(FormPage):
         self.browser.key(*KEYS["Tab"], modifiers=Chromium.SHIFT if back else 0)
         return self.active()
 
-    def test_focus_starts_on_hscroll1_and_tab_follows_the_desktop_order(self):
+    def test_focus_starts_on_the_start_and_tab_follows_the_desktop_order(self):
+        # Where the overlay's line says Enter starts: on the start button;
+        # the form's first control is the next stop.
         self.open_form({})
-        self.assertEqual(self.active(), "vemu-HScroll1")
-        order = [self.tab() for _ in range(8)]
+        self.assertEqual(self.active(), "vemu-start")
+        order = [self.tab() for _ in range(9)]
         self.assertEqual(order, ["vemu-" + n for n in (
-            "Text1", "HScroll2", "Text2", "Command1", "Command2", "Command3", "HScroll3",
-            "Text3")])
+            "HScroll1", "Text1", "HScroll2", "Text2", "Command1", "Command2", "Command3",
+            "HScroll3", "Text3")])
         self.assertEqual([self.tab(back=True) for _ in range(8)], ["vemu-" + n for n in (
             "HScroll3", "Command3", "Command2", "Command1", "Text2", "HScroll2", "Text1",
             "HScroll1")])
@@ -594,14 +617,30 @@ class Keyboard(FormPage):
     def test_enter_or_space_on_the_overlay_starts_the_saver(self):
         b = self.browser
         blur = "document.activeElement.blur()"
+
+        def after_a_run():
+            b.key(*KEYS["Enter"])
+            self.assertTrue(self.started())
+            b.key("a", "KeyA", 65)
+            b.wait_for("!vemuPage.running()")
+
+        def tab_into_the_form():
+            self.assertEqual(self.tab(), "vemu-HScroll1")
+
         # name, what to do first, the key, whether the saver starts
         cases = [
+            ("Enter right after the page's load", lambda: None, "Enter", True),
+            ("Space right after the page's load", lambda: None, "Space", True),
+            ("Enter after a run has ended", after_a_run, "Enter", True),
             ("Enter on the start button", lambda: self.focus("vemu-start"), "Enter", True),
             ("Space on the start button", lambda: self.focus("vemu-start"), "Space", True),
             ("Enter on no control", lambda: b.evaluate(blur), "Enter", True),
             ("Space on no control", lambda: b.evaluate(blur), "Space", True),
             ("Enter after Cancel", lambda: b.click_element("vemu-Command2"), "Enter", True),
-            ("Enter on a scroll bar is the form's", lambda: None, "Enter", False),
+            ("Enter on a scroll bar reached by Tab is the form's", tab_into_the_form, "Enter",
+             False),
+            ("Space on a scroll bar reached by Tab is the form's", tab_into_the_form, "Space",
+             False),
             ("Space on a form button is the button's", lambda: self.focus("vemu-Command3"),
              "Space", False),
             ("Enter in a text box is the form's", lambda: self.focus("vemu-Text1"), "Enter",
@@ -668,8 +707,37 @@ class Accessibility(PageTest):
         self.assertEqual(len(start), 1)
         self.assertTrue(start[0].startswith("クリックか Enter キーで開始"), start[0])
         # A step is heard: the slider's value follows.
+        b.key(*KEYS["Tab"])
         b.key(*KEYS["PageDown"])
         self.assertIn(("slider", "出現数", 110), self.tree())
+
+
+    def test_the_overlay_says_first_what_the_page_is(self):
+        # A first-time visitor reads what the page is before anything else:
+        # one line in Japanese, then in English (marked so for a screen
+        # reader), both on the first screen, before the start.
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/")
+        lines = b.evaluate("""(() => {
+          const walk = document.createTreeWalker(document.getElementById('vemu-overlay'),
+              NodeFilter.SHOW_TEXT, {acceptNode: (n) => n.textContent.trim() ? 1 : 3});
+          const out = [];
+          for (let n = walk.nextNode(); n && out.length < 3; n = walk.nextNode()) {
+            const r = n.parentElement.getBoundingClientRect();
+            out.push([n.textContent, n.parentElement.closest('[lang]').lang,
+                      r.width > 0 && r.top >= 0 && r.bottom <= innerHeight,
+                      !!n.parentElement.closest('button')]);
+          }
+          return out;
+        })()""")
+        (ja, ja_lang, ja_seen, ja_button), (en, en_lang, en_seen, en_button) = lines[:2]
+        self.assertIn("スクリーンセーバー", ja)
+        self.assertIn("screen saver", en)
+        self.assertEqual((ja_lang, en_lang), ("ja", "en"))
+        self.assertTrue(ja_seen and en_seen)
+        self.assertFalse(ja_button or en_button, "the line is no part of the start")
+        self.assertTrue(lines[2][3], "the start comes next")
 
 
 def png_size(data):
@@ -958,6 +1026,11 @@ class Ending(PageTest):
         b = self.browser
         if how == "click":
             b.open(self.url + "/")
+            # Where the start button lies: a tap there once the run has
+            # ended would find it under the finger.
+            self.start_point = b.evaluate(
+                "(() => { const r = document.getElementById('vemu-start').getBoundingClientRect();"
+                " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
             b.click_element("vemu-start")
             # A click is a user's gesture, for which the browser allows full screen.
             b.wait_for("!!document.fullscreenElement")
@@ -975,6 +1048,11 @@ class Ending(PageTest):
             ("the right button too", "address", lambda: b.click(cx, cy, "right"), True),
             ("a key ends a run started by the address", "address",
              lambda: b.key("Enter", "Enter", 13), True),
+            ("Space ends it, and starts no other run", "click", lambda: b.key(*KEYS["Space"]),
+             True),
+            ("a tap ends a full-screen run, and starts no other", "click",
+             lambda: b.touch(self.start_point), True),
+            ("a swipe ends it too", "click", lambda: b.touch((cx, cy), (cx + 40, cy + 20)), True),
             ("leaving full screen ends it", "click",
              lambda: b.evaluate("document.exitFullscreen()"), True),
             ("moving the mouse does not", "click",
