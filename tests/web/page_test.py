@@ -199,13 +199,25 @@ class PixelIdentity(PageTest):
         # core without a copy on its stack, refused (a number far outside
         # the limits, or no number) and named in a notice cut as the
         # desktop's messages are.
+        # An address this long can keep a busy machine's browser from
+        # answering for longer than the notice stays (five seconds): the
+        # lines it shows are recorded as they come.
+        hook = self.browser.send("Page.addScriptToEvaluateOnNewDocument", source="""
+          window.vemuNoticeLines = [];
+          new MutationObserver((changes) => {
+            for (const c of changes)
+              if (c.target.id === "vemu-notice")
+                for (const n of c.addedNodes) vemuNoticeLines.push(n.textContent);
+          }).observe(document, {childList: true, subtree: true});""")["identifier"]
+        self.addCleanup(self.browser.send, "Page.removeScriptToEvaluateOnNewDocument",
+                        identifier=hook)
         for name, value, quote in [("digits", "9" * 1_310_000, ""),
                                    ("Japanese", "あ" * 200_000, '"')]:
             with self.subTest(name):
                 self.store({"Object": "150"})
                 self.browser.open(self.url + "/?run&drops=" + urllib.parse.quote(value))
                 self.check_canvas((150, 10, 128))
-                notice = self.browser.evaluate("document.getElementById('vemu-notice').innerText")
+                notice = self.browser.evaluate("vemuNoticeLines.join('\\n')")
                 self.assertTrue(notice.startswith("drops: " + quote + value[:20]), notice[:80])
                 self.assertTrue(notice.endswith("...; the stored value is used"), notice[-80:])
                 self.assertLess(len(notice.encode()), 240)
