@@ -100,9 +100,9 @@ class Chromium:
                     raise RuntimeError(f"{method}: {reply['error']}")
                 return reply.get("result", {})
 
-    def evaluate(self, expression):
-        result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
-                           awaitPromise=True)
+    def evaluate(self, expression, timeout=30):
+        result = self.send("Runtime.evaluate", timeout, expression=expression,
+                           returnByValue=True, awaitPromise=True)
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
@@ -110,7 +110,7 @@ class Chromium:
     def wait_for(self, expression, timeout=20):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            value = self.evaluate(expression)
+            value = self.evaluate(expression, max(30, timeout))
             if value:
                 return value
             time.sleep(0.05)
@@ -119,9 +119,9 @@ class Chromium:
     PAGE_READY = ("document.readyState === 'complete' && !!window.vemuPage && "
                   "window.vemuPage.ready === true")
 
-    def open(self, url):
+    def open(self, url, timeout=20):
         self.send("Page.navigate", url=url)
-        self.wait_for(self.PAGE_READY)
+        self.wait_for(self.PAGE_READY, timeout)
 
     def reload(self):
         # The old page's state must not pass for the new one's.

@@ -200,8 +200,8 @@ class PixelIdentity(PageTest):
         # the limits, or no number) and named in a notice cut as the
         # desktop's messages are.
         # An address this long can keep a busy machine's browser from
-        # answering for longer than the notice stays (five seconds): the
-        # lines it shows are recorded as they come.
+        # answering for half a minute and more, far longer than the notice
+        # stays (five seconds): the lines it shows are recorded as they come.
         hook = self.browser.send("Page.addScriptToEvaluateOnNewDocument", source="""
           window.vemuNoticeLines = [];
           new MutationObserver((changes) => {
@@ -215,7 +215,7 @@ class PixelIdentity(PageTest):
                                    ("Japanese", "あ" * 200_000, '"')]:
             with self.subTest(name):
                 self.store({"Object": "150"})
-                self.browser.open(self.url + "/?run&drops=" + urllib.parse.quote(value))
+                self.browser.open(self.url + "/?run&drops=" + urllib.parse.quote(value), 180)
                 self.check_canvas((150, 10, 128))
                 notice = self.browser.evaluate("vemuNoticeLines.join('\\n')")
                 self.assertTrue(notice.startswith("drops: " + quote + value[:20]), notice[:80])
