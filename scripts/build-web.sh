@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the web page into build-web/ with Debian's emscripten: the saver's
-# core in WebAssembly (vemu.js, vemu.wasm) beside index.html, page.js,
-# page.css, the web app manifest, its icons, the favicon and the service
-# worker sw.js (the icons drawn by tools/icon/make_icon.py). Serve that
-# folder with any static file server, for example
-#   python3 -m http.server --bind 127.0.0.1 --directory build-web 8000
+# Builds the web page with Debian's emscripten in build-web/ and publishes it
+# into build-web/site/: the saver's core in WebAssembly (vemu.js, vemu.wasm)
+# beside index.html, page.js, page.css, the web app manifest, its icons, the
+# favicon and the service worker sw.js (the icons drawn by
+# tools/icon/make_icon.py), and nothing else. Serve that folder with any
+# static file server, for example
+#   python3 -m http.server --bind 127.0.0.1 --directory build-web/site 8000
 # and open http://127.0.0.1:8000/ (or .../?run to start at once).
 #   scripts/build-web.sh tests   also the core's unit tests, to run under node
 # Needs the packages emscripten, node-acorn, cmake and ninja-build; as root,
-# missing ones are installed. Prints the build folder as its last line.
+# missing ones are installed. Prints the folder to publish as its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +27,7 @@ if [[ ! -w /usr/share/emscripten/cache ]]; then
 fi
 
 build_dir=${VEMU_WEB_BUILD_DIR:-build-web}
-targets=(vemu_page)
+targets=(vemu_site)
 if [[ ${1:-} == tests ]]; then
   # The core's unit tests under node, against GoogleTest's sources.
   needs build-web googletest
@@ -38,4 +39,4 @@ elif ! configured "$build_dir"; then
     -DVEMU_WITH_QT=OFF -DVEMU_BUILD_TESTS=OFF -DVEMU_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$build_dir" --target "${targets[@]}" >&2
-echo "$build_dir"
+echo "$build_dir/site"

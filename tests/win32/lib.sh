@@ -97,6 +97,15 @@ expect_stored() {
   [[ $got == "REG_SZ $3" ]] || fail "$1/$2: expected REG_SZ $3, found $got"
 }
 
+# japanese_locale FOLDER: makes the glibc locale ja_JP.UTF-8 in FOLDER, from
+# which Wine takes a Japanese system (LOCPATH=FOLDER LC_ALL=ja_JP.UTF-8);
+# fails where it cannot be made.
+japanese_locale() {
+  mkdir -p "$1"
+  localedef -c -i ja_JP -f UTF-8 "$1/ja_JP.UTF-8" >/dev/null 2>&1 || true
+  [[ -d $1/ja_JP.UTF-8 ]]
+}
+
 # start_scr ARGS...: vemu.scr in the background; its pid is in BG_PID.
 start_scr() {
   start_bg wine "$SCR" "$@"
