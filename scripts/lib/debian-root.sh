@@ -128,9 +128,12 @@ debian_root_make() {
 # root or as the root's user NAME, with only PATH, HOME and TERM in the
 # environment (no locale, as on a fresh machine), in the root's / (or NAME's
 # home). It runs in a mount namespace of its own, with /proc, /sys, /dev
-# (with /dev/pts and /dev/shm), the machine's resolv.conf and the shared
-# package cache mounted in the root: when the namespace ends, however it
-# ends, nothing stays mounted. The root is itself a mount there, as a
+# (with /dev/pts and /dev/shm) and the machine's resolv.conf mounted in the
+# root: when the namespace ends, however it ends, nothing stays mounted. The
+# packages kept in the cache are linked into the root's own apt archive
+# first, and those it downloaded are kept afterwards: each root has an
+# archive of its own, so that apt in two roots at once (two runs of the suite
+# on one machine) never waits for the other's lock or fails on it. The root is itself a mount there, as a
 # machine's / is, so that a root made inside it in turn (the test suite run
 # in such a root) can have a mount namespace of its own too.
 debian_root_run() {
@@ -148,18 +151,40 @@ debian_root_run() {
     return 1
   }
   touch "$dir/etc/resolv.conf"
+  local archive=$dir/var/cache/apt/archives kept=$DEBIAN_ROOT_CACHE/apt-archives
+  mkdir -p "$archive/partial" "$kept"
+  debian_root_link_debs "$kept" "$archive"
+  local status=0
   unshare --mount --propagation private env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin sh -c '
-    dir=$1 ids=$2 home=$3 path=$4 term=$5 cache=$6
-    shift 6
+    dir=$1 ids=$2 home=$3 path=$4 term=$5
+    shift 5
     mount --bind "$dir" "$dir" &&
       mount -t proc proc "$dir/proc" &&
       mount --rbind /sys "$dir/sys" &&
       mount --rbind /dev "$dir/dev" &&
-      mount --bind /etc/resolv.conf "$dir/etc/resolv.conf" &&
-      mount --bind "$cache" "$dir/var/cache/apt/archives" || exit 125
+      mount --bind /etc/resolv.conf "$dir/etc/resolv.conf" || exit 125
     exec chroot --userspec="$ids" --groups="${ids#*:}" "$dir" env -i PATH="$path" HOME="$home" TERM="$term" \
       sh -c "cd \"\$HOME\" && exec \"\$@\"" sh "$@"
-  ' sh "$dir" "$ids" "$home" "$path" "${TERM:-dumb}" "$DEBIAN_ROOT_CACHE/apt-archives" "$@"
+  ' sh "$dir" "$ids" "$home" "$path" "${TERM:-dumb}" "$@" || status=$?
+  (
+    flock 9 && debian_root_link_debs "$archive" "$kept"
+  ) 9>"$DEBIAN_ROOT_CACHE/lock"
+  return "$status"
+}
+
+# debian_root_link_debs FROM TO: the packages in FROM that TO lacks, linked
+# into it (copied where the two lie on different file systems), each under a
+# temporary name first so that a reader never sees half a package.
+debian_root_link_debs() {
+  local deb name
+  for deb in "$1"/*.deb; do
+    [[ -f $deb ]] || continue
+    name=${deb##*/}
+    [[ -e $2/$name ]] && continue
+    { ln "$deb" "$2/.$name.new" 2>/dev/null || cp "$deb" "$2/.$name.new"; } &&
+      mv -f "$2/.$name.new" "$2/$name"
+  done
+  return 0
 }
 
 # debian_root_remove DIR: ends every process still running in the root (a
