@@ -49,7 +49,13 @@ for mode in direct no_shm; do
   sleep 1
   back=$(resident "$saver")
   echo "$mode: resident $small MiB at 640x480, $large MiB at 8000x8000, $back MiB back at 640x480"
-  [[ $back -lt $((small + 20)) ]] || fail "$mode: $back MiB resident back at 640x480, $small MiB at first"
+  if sanitized "$VEMU"; then
+    # The sanitizer's allocator keeps some of what was freed for itself: the
+    # huge image must still have gone back.
+    [[ $back -lt $((large - 150)) ]] || fail "$mode: $back MiB resident back at 640x480, $large MiB at 8000x8000"
+  else
+    [[ $back -lt $((small + 20)) ]] || fail "$mode: $back MiB resident back at 640x480, $small MiB at first"
+  fi
   still_running "$saver" || fail "$mode: the saver ended"
   kill -TERM "$saver"
   wait_exit "$saver" 2 || fail "$mode: SIGTERM did not end the saver"

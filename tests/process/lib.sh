@@ -42,6 +42,12 @@ for_other_users() {
   echo "$shared/$(basename "$1")"
 }
 
+# sanitized BINARY: whether BINARY was built with AddressSanitizer, whose
+# allocator keeps memory a program has freed and whose leak check at exit
+# takes seconds on a busy machine: what a test measures of memory or of the
+# time to end means less there.
+sanitized() { ldd "$1" 2>/dev/null | grep -q 'libasan'; }
+
 # dialog_rows_below: how far the settings dialog's buttons and bottom lie
 # below where the dialog of the three settings has them, in pixels at 96 dots
 # per inch: a row of 840 twips (56 pixels) for each further setting.

@@ -6,6 +6,9 @@ source "$(dirname "$0")/lib.sh"
 VEMU=$1
 CAPTION='スクリーンセーバー　Vemu　設定画面'
 ticks_per_second=$(getconf CLK_TCK)
+# The sanitizer's leak check at exit alone may take seconds on a busy machine.
+limit_ms=2000
+sanitized "$VEMU" && limit_ms=10000
 
 # cpu_ticks PID: processor time used so far, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
@@ -21,7 +24,7 @@ expect_ends_quietly() {
     now=$(cpu_ticks "$pid")
     used=$((now - start))
     elapsed_ms=$((($(date +%s%N) - t0) / 1000000))
-    ((elapsed_ms < 2000)) || fail "$what still running 2 s after the X server went away"
+    ((elapsed_ms < limit_ms)) || fail "$what still running $((limit_ms / 1000)) s after the X server went away"
     sleep 0.05
   done
   elapsed_ms=$((($(date +%s%N) - t0) / 1000000))
