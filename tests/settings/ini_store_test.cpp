@@ -350,7 +350,7 @@ TEST_P(NotARegularFile, AsTheLockFileRefusesSetAtOnceAndIsLeftAlone) {
   if (!make(GetParam(), lock)) GTEST_SKIP() << "this user cannot make it";
   alarm(20);
   IniStore store;
-  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  const std::string error = write_dialog_values(store, values(120, 5, 200));
   alarm(0);
   EXPECT_NE(error.find(lock.string() + " is not a regular file"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
