@@ -11,7 +11,7 @@
 #include "app/start_saver.h"
 #include "settings/posix/ini_store.h"
 #include "window/end_program.h"
-#include "window/wayland/saver_surfaces.h"
+#include "window/wayland/wayland_saver.h"
 
 namespace vemu {
 

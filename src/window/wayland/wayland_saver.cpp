@@ -1,4 +1,4 @@
-#include "window/wayland/saver_surfaces.h"
+#include "window/wayland/wayland_saver.h"
 
 #include <poll.h>
 #include <unistd.h>
