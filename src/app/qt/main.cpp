@@ -127,7 +127,7 @@ int run_saver(char* program_name, const vemu::SettingOverrides& overrides) {
   // clients map or focus later.
   const vemu::ScreenGrab grab(form1);
   vemu::QtEventPump pump(form1);
-  saver.run(form1.surface(), form1.measures(), pump);
+  saver.run(form1.measures(), pump);
   return 0;
 }
 

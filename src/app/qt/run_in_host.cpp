@@ -50,7 +50,7 @@ int run_in_host(char* program_name, std::uint32_t window_id, const SettingOverri
   }
   view->show_in_host();
   QtEventPump pump(*view);
-  saver.run(view->surface(), view->measures(), pump);
+  saver.run(view->measures(), pump);
   return 0;
 }
 

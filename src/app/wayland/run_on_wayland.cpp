@@ -45,7 +45,7 @@ std::optional<int> run_on_wayland(const SettingOverrides& overrides, WaylandLaye
     std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
-  saver.run(window.canvas(), window.measures(), window);
+  saver.run(window.measures(), window);
   // Input ends the process inside the frame loop; it returns only when the
   // compositor has gone.
   std::fputs("vemu: the Wayland compositor closed the connection\n", stderr);

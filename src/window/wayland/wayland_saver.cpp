@@ -481,7 +481,6 @@ bool WaylandSaver::follow_scene_size() {
   if (!m_buffers || m_buffers->width() != width || m_buffers->height() != height) {
     m_target = nullptr;
     m_shown = nullptr;
-    m_canvas.target = nullptr;
     m_buffers.reset();
     if (width > Surface::kMaxSide || height > Surface::kMaxSide) {
       m_error = "vemu: no buffer of " + std::to_string(width) + "x" + std::to_string(height) +
@@ -515,22 +514,21 @@ void WaylandSaver::scene_frame_done() {
   m_frame_pending = false;
 }
 
-void WaylandSaver::frame_start() {
+Canvas* WaylandSaver::frame_start() {
   m_target = nullptr;
   while (!m_gone) {
     if (follow_scene_size() && !m_frame_pending) {
       m_target = m_buffers->free_buffer();
-      if (m_target) break;
+      if (m_target) return &m_target->surface;
     }
     if (!dispatch(-1)) m_gone = true;
   }
-  m_canvas.target = m_target ? &m_target->surface : nullptr;
+  return nullptr;
 }
 
 void WaylandSaver::present() {
   ShmBuffers::Buffer* const b = m_target;
   m_target = nullptr;
-  m_canvas.target = nullptr;
   if (!b || !m_scene || !m_scene->surface || m_scene_moved) return;
   // The frame shown differs from the one drawn now only in the cells either
   // of them drew in (outside those both are black).

@@ -64,11 +64,10 @@ class WaylandSaver final : public EventPump {
   // saying why not.
   std::string start();
 
-  // What the scene draws each frame on: the buffer frame_start() chose.
-  Canvas& canvas() { return m_canvas; }
   const WindowMeasures& measures() const { return m_measures; }
 
-  void frame_start() override;
+  // The free buffer the frame is drawn in; none once the connection is gone.
+  Canvas* frame_start() override;
   Status process_pending() override;
   Status wait_and_process(int timeout_ms) override;
 
@@ -125,26 +124,6 @@ class WaylandSaver final : public EventPump {
   // The scene's size changed, or it moved: the next frame follows.
   bool m_scene_moved = true;
 
-  // Hands the scene's drawing to the surface of the buffer a frame goes to;
-  // with none (the connection gone), the frame is not drawn at all.
-  class FrameCanvas final : public Canvas {
-   public:
-    Surface* target = nullptr;
-    void clear() override {
-      if (target) target->clear();
-    }
-    void line(float x1, float y1, float x2, float y2, Rgb c) override {
-      if (target) target->line(x1, y1, x2, y2, c);
-    }
-    void line_by(float x1, float y1, float dx, float dy, Rgb c) override {
-      if (target) target->line_by(x1, y1, dx, dy, c);
-    }
-    void line_to(float x2, float y2, Rgb c) override {
-      if (target) target->line_to(x2, y2, c);
-    }
-  };
-
-  FrameCanvas m_canvas;
   WindowMeasures m_measures;
   std::unique_ptr<ShmBuffers> m_buffers;
   // The buffer this frame is drawn in, and the one the scene's surface shows
