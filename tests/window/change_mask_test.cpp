@@ -85,9 +85,9 @@ std::size_t banded_boxes(const std::vector<Area>& areas) {
 // Frames drawn in place in two or three surfaces taking turns (the one the
 // compositor holds longer now and then skipped), as the Wayland window draws
 // into its buffers: a screen that receives, from the surface shown, only the
-// tiles declared for it (the cells of the frame shown before and of this
-// one) shows every frame exactly. Frames with no lines, with more lines than
-// a surface notes, and a new size are among them.
+// tiles the mask declares for each commit shows every frame exactly. Frames
+// with no lines, with more lines than a surface notes, a move to another
+// output and a new size are among them.
 TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredTilesShowsEveryFrame) {
   struct Case {
     const char* name;
@@ -114,6 +114,12 @@ TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredTilesShowsEveryFrame) {
     std::mt19937 random(11);
     std::vector<Area> tiles;
     for (int frame = 0; frame < 90; ++frame) {
+      if (frame == 30) {
+        // A move to another output of the same size: a surface that shows
+        // none of the frames yet.
+        screen.assign(reference.pixels().size(), 0x12345678u);
+        shown = nullptr;
+      }
       if (frame == 60) {
         // A new size: new buffers, shown nowhere yet.
         width = c.width / 2 + 1;
@@ -133,12 +139,7 @@ TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredTilesShowsEveryFrame) {
       if (&target == shown) continue;  // held by the compositor: not drawn
       draw_frame(target, lines);
 
-      mask.add_cells(target.drawn_cells());
-      if (shown) {
-        mask.add_cells(shown->drawn_cells());
-      } else {
-        mask.add_all();
-      }
+      mask.add_frame(target, shown);
       mask.take_tiles(tiles);
       EXPECT_TRUE(mask.empty());
       for (const Area& a : tiles) {

@@ -32,6 +32,15 @@ void ChangeMask::resize(int width, int height) {
   m_all = true;
 }
 
+void ChangeMask::add_frame(const Surface& drawn, const Surface* shown) {
+  add_cells(drawn.drawn_cells());
+  if (shown) {
+    add_cells(shown->drawn_cells());
+  } else {
+    add_all();
+  }
+}
+
 void ChangeMask::add_cells(std::span<const std::uint64_t> cells) {
   assert(cells.size() == m_bits.size());
   const std::size_t n = std::min(cells.size(), m_bits.size());

@@ -27,6 +27,13 @@ class ChangeMask {
   // Sizes the mask for an image of width x height pixels, all of it changed.
   void resize(int width, int height);
 
+  // Notes what a wl_surface's next commit changes: it showed the frame drawn
+  // in `shown` (nullptr: none of the frames drawn at this size, as after a
+  // resize or a move to another output) and now shows the one drawn in
+  // `drawn`, both surfaces of this mask's size. Two frames differ only in
+  // the cells either of them drew in, since outside those both are black;
+  // from no frame known, all of it changes.
+  void add_frame(const Surface& drawn, const Surface* shown);
   // Notes the cells of `cells` (a Surface's drawn_cells() at this mask's
   // size) as changed.
   void add_cells(std::span<const std::uint64_t> cells);

@@ -530,14 +530,7 @@ void WaylandSaver::present() {
   ShmBuffers::Buffer* const b = m_target;
   m_target = nullptr;
   if (!b || !m_scene || !m_scene->surface || m_scene_moved) return;
-  // The frame shown differs from the one drawn now only in the cells either
-  // of them drew in (outside those both are black).
-  m_damage.add_cells(b->surface.drawn_cells());
-  if (m_shown) {
-    m_damage.add_cells(m_shown->surface.drawn_cells());
-  } else {
-    m_damage.add_all();
-  }
+  m_damage.add_frame(b->surface, m_shown ? &m_shown->surface : nullptr);
   if (m_damage.empty()) return;
 
   wl_surface* surface = m_scene->surface;
