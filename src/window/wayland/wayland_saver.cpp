@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 
 #include "fractional-scale-v1.h"
 #include "viewporter.h"
-#include "window/wayland/shm_buffers.h"
 #include "xdg-shell.h"
 // The layer shell's generated header names a parameter "namespace", which is
 // a keyword here.
@@ -24,14 +23,26 @@ namespace vemu {
 
 // One output and the saver's surface on it.
 struct OutputView {
-  WaylandSaver* owner = nullptr;
   std::uint32_t name = 0;
   wl_output* output = nullptr;
   std::uint32_t output_version = 0;
-  int scale = 1;
-  int next_scale = 1;
-  int mode_width = 0;  // the current mode, device pixels
-  int mode_height = 0;
+
+  // What the compositor told, recorded by the listeners.
+  struct News {
+    int mode_width = 0;  // the current mode, device pixels
+    int mode_height = 0;
+    int scale = 1;  // the output's, once its done event came
+    int next_scale = 1;
+    int scale120 = 0;  // the preferred fractional scale in 120ths; 0: none yet
+    // A configure not yet acknowledged: its serial and the size it gives
+    // (an xdg toplevel's from its own configure before the surface's).
+    bool configure_due = false;
+    std::uint32_t serial = 0;
+    int width = 0;
+    int height = 0;
+    bool layer_closed = false;
+    bool toplevel_closed = false;
+  } news;
 
   wl_surface* surface = nullptr;
   zwlr_layer_surface_v1* layer = nullptr;
@@ -39,15 +50,14 @@ struct OutputView {
   xdg_toplevel* toplevel = nullptr;
   wp_viewport* viewport = nullptr;
   wp_fractional_scale_v1* fractional = nullptr;
-  int scale120 = 0;  // the preferred fractional scale in 120ths; 0: none yet
 
-  // The size the compositor gave, in its logical pixels.
+  // The size the saver acknowledged, in the compositor's logical pixels, and
+  // the scales it drew for.
   bool configured = false;
-  bool closed = false;  // by the compositor
   int width = 0;
   int height = 0;
-  int next_width = 0;  // an xdg toplevel's, until its surface's configure
-  int next_height = 0;
+  int scale = 1;
+  int scale120 = 0;
 
   // Black, for an output that does not show the scene.
   std::unique_ptr<ShmBuffers> cover;
@@ -76,23 +86,43 @@ namespace {
 // How long the start waits for the compositor to size the scene's surface.
 constexpr auto kFirstSizeLimit = std::chrono::seconds(10);
 
-WaylandSaver* saver_of(void* data) {
-  return static_cast<WaylandSaver*>(data);
+WaylandNews& news_of(void* data) {
+  return *static_cast<WaylandNews*>(data);
 }
-OutputView& view_of(void* data) {
-  return *static_cast<OutputView*>(data);
+OutputView::News& view_news(void* data) {
+  return static_cast<OutputView*>(data)->news;
+}
+
+// Destroys a protocol object once and forgets it, whichever path gets there
+// first.
+template <class T>
+void destroy(T*& object, void (*destroyer)(T*)) {
+  if (!object) return;
+  destroyer(object);
+  object = nullptr;
 }
 
 // The registry.
-void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+void on_global(void* data, wl_registry*, std::uint32_t name, const char* interface,
                std::uint32_t version) {
-  saver_of(data)->add_global(registry, name, interface, version);
+  news_of(data).offered.push_back({name, interface, version});
 }
 void on_global_remove(void* data, wl_registry*, std::uint32_t name) {
-  saver_of(data)->remove_global(name);
+  news_of(data).withdrawn.push_back(name);
 }
 const wl_registry_listener kRegistryListener = {.global = on_global,
                                                 .global_remove = on_global_remove};
+
+// The answer to the round trip after a layer surface closed, and the
+// scene's frame callback.
+void on_closing_answered(void* data, wl_callback*, std::uint32_t) {
+  news_of(data).closing_answered = true;
+}
+const wl_callback_listener kClosingListener = {.done = on_closing_answered};
+void on_frame_done(void* data, wl_callback*, std::uint32_t) {
+  news_of(data).frame_done = true;
+}
+const wl_callback_listener kFrameListener = {.done = on_frame_done};
 
 // An output's mode and scale.
 void on_output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -100,17 +130,14 @@ void on_output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int3
 void on_output_mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                     std::int32_t height, std::int32_t) {
   if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-  view_of(data).mode_width = width;
-  view_of(data).mode_height = height;
+  view_news(data).mode_width = width;
+  view_news(data).mode_height = height;
 }
 void on_output_done(void* data, wl_output*) {
-  OutputView& view = view_of(data);
-  if (view.next_scale == view.scale) return;
-  view.scale = view.next_scale;
-  if (view.configured) view.owner->view_configured(view);
+  view_news(data).scale = view_news(data).next_scale;
 }
 void on_output_scale(void* data, wl_output*, std::int32_t factor) {
-  view_of(data).next_scale = std::max(factor, 1);
+  view_news(data).next_scale = std::max(factor, 1);
 }
 const wl_output_listener kOutputListener = {.geometry = on_output_geometry,
                                             .mode = on_output_mode,
@@ -120,100 +147,74 @@ const wl_output_listener kOutputListener = {.geometry = on_output_geometry,
                                             .description = nullptr};
 
 void on_preferred_scale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
-  OutputView& view = view_of(data);
-  if (static_cast<int>(scale) == view.scale120) return;
-  view.scale120 = static_cast<int>(scale);
-  if (view.configured) view.owner->view_configured(view);
+  view_news(data).scale120 = static_cast<int>(scale);
 }
 const wp_fractional_scale_v1_listener kFractionalListener = {.preferred_scale = on_preferred_scale};
 
 // Layer surfaces.
-void on_layer_configure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial,
+void on_layer_configure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial,
                         std::uint32_t width, std::uint32_t height) {
-  OutputView& view = view_of(data);
-  // Nothing is committed between here and the next frame (or the cover's
-  // commit in view_configured), so the commit that follows has this size.
-  zwlr_layer_surface_v1_ack_configure(layer, serial);
-  view.width = static_cast<int>(width);
-  view.height = static_cast<int>(height);
-  view.configured = view.width > 0 && view.height > 0;
-  if (view.configured) view.owner->view_configured(view);
+  OutputView::News& news = view_news(data);
+  news.configure_due = true;
+  news.serial = serial;
+  news.width = static_cast<int>(width);
+  news.height = static_cast<int>(height);
 }
 void on_layer_closed(void* data, zwlr_layer_surface_v1*) {
-  view_of(data).owner->layer_closed(view_of(data));
+  view_news(data).layer_closed = true;
 }
 const zwlr_layer_surface_v1_listener kLayerListener = {.configure = on_layer_configure,
                                                        .closed = on_layer_closed};
 
 // xdg toplevels, where there is no layer shell.
 void on_wm_ping(void*, xdg_wm_base* base, std::uint32_t serial) {
+  // The one answer given at once: it says only that the client is alive.
   xdg_wm_base_pong(base, serial);
 }
 const xdg_wm_base_listener kWmBaseListener = {.ping = on_wm_ping};
 
 void on_toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
                            wl_array*) {
-  view_of(data).next_width = width;
-  view_of(data).next_height = height;
+  view_news(data).width = width;
+  view_news(data).height = height;
 }
 void on_toplevel_close(void* data, xdg_toplevel*) {
-  view_of(data).owner->view_closed();
+  view_news(data).toplevel_closed = true;
 }
 const xdg_toplevel_listener kToplevelListener = {.configure = on_toplevel_configure,
                                                  .close = on_toplevel_close,
                                                  .configure_bounds = nullptr,  // version 4
                                                  .wm_capabilities = nullptr};  // version 5
 
-void on_xdg_configure(void* data, xdg_surface* xdg, std::uint32_t serial) {
-  OutputView& view = view_of(data);
-  xdg_surface_ack_configure(xdg, serial);
-  int width = view.next_width;
-  int height = view.next_height;
-  // No size given: the client picks, and full screen that is the output's.
-  if (width <= 0 || height <= 0) {
-    width = view.mode_width / view.scale;
-    height = view.mode_height / view.scale;
-  }
-  if (width <= 0 || height <= 0) {
-    width = 640;
-    height = 480;
-  }
-  view.width = width;
-  view.height = height;
-  view.configured = true;
-  view.owner->view_configured(view);
+void on_xdg_configure(void* data, xdg_surface*, std::uint32_t serial) {
+  view_news(data).configure_due = true;
+  view_news(data).serial = serial;
 }
 const xdg_surface_listener kXdgSurfaceListener = {.configure = on_xdg_configure};
 
-// The scene's frame callback.
-void on_frame_done(void* data, wl_callback*, std::uint32_t) {
-  saver_of(data)->scene_frame_done();
+// Input: a key and a pointer button pressed are the same news.
+void on_press(void* data) {
+  news_of(data).pressed = true;
 }
-const wl_callback_listener kFrameListener = {.done = on_frame_done};
 
-// The compositor's answer after a layer surface was closed.
-void on_closing_done(void* data, wl_callback*, std::uint32_t) {
-  saver_of(data)->closing_answered();
-}
-const wl_callback_listener kClosingListener = {.done = on_closing_done};
-
-// Input.
 void on_seat_capabilities(void* data, wl_seat*, std::uint32_t caps) {
-  saver_of(data)->seat_capabilities(caps);
+  news_of(data).seat_changed = true;
+  news_of(data).seat_capabilities = caps;
 }
 void on_seat_name(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {.capabilities = on_seat_capabilities, .name = on_seat_name};
 
 void on_pointer_enter(void*, wl_pointer* pointer, std::uint32_t serial, wl_surface*, wl_fixed_t,
                       wl_fixed_t) {
-  // No cursor surface: the pointer is invisible over the saver.
+  // No cursor surface: the pointer is invisible over the saver. Answered at
+  // once, since the serial is good for this enter only.
   wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 void on_pointer_leave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
 void on_pointer_motion(void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
 void on_pointer_button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t,
                        std::uint32_t state) {
-  if (state == WL_POINTER_BUTTON_STATE_PRESSED) saver_of(data)->button_pressed();
+  if (state == WL_POINTER_BUTTON_STATE_PRESSED) on_press(data);
 }
 void on_pointer_axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
 void on_pointer_frame(void*, wl_pointer*) {}
@@ -243,7 +244,7 @@ void on_key_enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
 void on_key_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
 void on_key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
             std::uint32_t state) {
-  if (state == WL_KEYBOARD_KEY_STATE_PRESSED) saver_of(data)->key_pressed();
+  if (state == WL_KEYBOARD_KEY_STATE_PRESSED) on_press(data);
 }
 void on_modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                   std::uint32_t) {}
@@ -256,9 +257,18 @@ const wl_keyboard_listener kKeyboardListener = {.keymap = on_keymap,
                                                 .repeat_info = on_repeat_info};
 
 template <class T>
-T* bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
-        std::uint32_t offered, std::uint32_t wanted) {
-  return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+T* bind_global(wl_registry* registry, const WaylandNews::Global& global,
+               const wl_interface& interface, std::uint32_t wanted) {
+  return static_cast<T*>(
+      wl_registry_bind(registry, global.name, &interface, std::min(global.version, wanted)));
+}
+
+void release_output(wl_output* output, std::uint32_t version) {
+  if (version >= 3) {
+    wl_output_release(output);
+  } else {
+    wl_output_destroy(output);
+  }
 }
 
 }  // namespace
@@ -270,92 +280,133 @@ WaylandSaver::WaylandSaver(wl_display* display, Layer layer, EndProgram end)
       m_input_ends(layer == Layer::overlay) {}
 
 WaylandSaver::~WaylandSaver() {
-  if (m_frame) wl_callback_destroy(m_frame);
-  if (m_closing) wl_callback_destroy(m_closing);
-  for (auto& view : m_views) destroy_view(*view);
-  m_buffers.reset();
-  if (m_pointer) wl_pointer_destroy(m_pointer);
-  if (m_keyboard) wl_keyboard_destroy(m_keyboard);
-  if (m_seat) wl_seat_destroy(m_seat);
-  if (m_layer_shell) zwlr_layer_shell_v1_destroy(m_layer_shell);
-  if (m_wm_base) xdg_wm_base_destroy(m_wm_base);
-  if (m_fractional) wp_fractional_scale_manager_v1_destroy(m_fractional);
-  if (m_viewporter) wp_viewporter_destroy(m_viewporter);
-  if (m_shm) wl_shm_destroy(m_shm);
-  if (m_compositor) wl_compositor_destroy(m_compositor);
-  if (m_registry) wl_registry_destroy(m_registry);
+  tear_down();
   wl_display_flush(m_display);
   wl_display_disconnect(m_display);
 }
 
-void WaylandSaver::add_global(wl_registry* registry, std::uint32_t name, const char* interface,
-                              std::uint32_t version) {
-  const std::string_view is(interface);
+// In reverse order of creation; each pointer is cleared as its object goes.
+void WaylandSaver::tear_down() {
+  destroy(m_frame, wl_callback_destroy);
+  destroy(m_closing, wl_callback_destroy);
+  m_target = nullptr;
+  m_shown = nullptr;
+  m_buffers.reset();
+  m_scene = nullptr;
+  for (auto& view : m_views) destroy_view(*view);
+  m_views.clear();
+  destroy(m_pointer, wl_pointer_destroy);
+  destroy(m_keyboard, wl_keyboard_destroy);
+  destroy(m_seat, wl_seat_destroy);
+  destroy(m_layer_shell, zwlr_layer_shell_v1_destroy);
+  destroy(m_wm_base, xdg_wm_base_destroy);
+  destroy(m_fractional, wp_fractional_scale_manager_v1_destroy);
+  destroy(m_viewporter, wp_viewporter_destroy);
+  destroy(m_shm, wl_shm_destroy);
+  destroy(m_compositor, wl_compositor_destroy);
+  destroy(m_registry, wl_registry_destroy);
+}
+
+void WaylandSaver::act() {
+  WaylandNews news = std::move(m_news);
+  m_news = {};
+  if (news.pressed && m_input_ends) m_end(0);
+  for (const auto& view : m_views) {
+    if (view->news.toplevel_closed) m_end(0);
+  }
+  if (news.frame_done) {
+    destroy(m_frame, wl_callback_destroy);
+    m_frame_pending = false;
+  }
+
+  // Outputs that went, then whatever came.
+  for (const std::uint32_t name : news.withdrawn) {
+    const auto it = std::find_if(m_views.begin(), m_views.end(),
+                                 [name](const auto& view) { return view->name == name; });
+    if (it == m_views.end()) continue;
+    destroy_view(**it);
+    m_views.erase(it);
+  }
+  for (const WaylandNews::Global& global : news.offered) bind(global);
+  if (news.seat_changed) follow_seat(news.seat_capabilities);
+
+  // An output that goes closes its layer surface first and is then removed
+  // from the registry: only a surface whose output is still there once the
+  // compositor has answered was closed for the saver to end.
+  if (news.closing_answered) {
+    destroy(m_closing, wl_callback_destroy);
+    for (const auto& view : m_views) {
+      if (view->news.layer_closed) m_end(0);
+    }
+  }
+  if (!m_closing && std::any_of(m_views.begin(), m_views.end(),
+                                [](const auto& view) { return view->news.layer_closed; })) {
+    m_closing = wl_display_sync(m_display);
+    wl_callback_add_listener(m_closing, &kClosingListener, &m_news);
+  }
+
+  if (!m_started) return;
+  for (auto& view : m_views) {
+    if (!view->surface) make_surfaces(*view);
+  }
+  if (!m_scene) choose_scene();
+  for (auto& view : m_views) follow_view(*view);
+}
+
+void WaylandSaver::bind(const WaylandNews::Global& global) {
+  const std::string_view is(global.interface);
   if (is == wl_compositor_interface.name) {
     // Version 4 for damage in buffer pixels.
-    if (version >= 4)
-      m_compositor = bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    if (global.version >= 4 && !m_compositor)
+      m_compositor = bind_global<wl_compositor>(m_registry, global, wl_compositor_interface, 4);
   } else if (is == wl_shm_interface.name) {
-    m_shm = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    if (!m_shm) m_shm = bind_global<wl_shm>(m_registry, global, wl_shm_interface, 1);
   } else if (is == wl_seat_interface.name) {
     if (!m_input_ends || m_seat) return;
-    m_seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
-    wl_seat_add_listener(m_seat, &kSeatListener, this);
+    m_seat = bind_global<wl_seat>(m_registry, global, wl_seat_interface, 5);
+    wl_seat_add_listener(m_seat, &kSeatListener, &m_news);
   } else if (is == wl_output_interface.name) {
     auto view = std::make_unique<OutputView>();
-    view->owner = this;
-    view->name = name;
-    view->output_version = std::min(version, 3u);
-    view->output = bind<wl_output>(registry, name, wl_output_interface, version, 3);
+    view->name = global.name;
+    view->output_version = std::min(global.version, 3u);
+    view->output = bind_global<wl_output>(m_registry, global, wl_output_interface, 3);
     wl_output_add_listener(view->output, &kOutputListener, view.get());
     m_views.push_back(std::move(view));
-    if (m_started) {
-      make_surfaces(*m_views.back());
-      if (!m_scene) choose_scene();
-    }
   } else if (is == zwlr_layer_shell_v1_interface.name) {
-    m_layer_shell =
-        bind<zwlr_layer_shell_v1>(registry, name, zwlr_layer_shell_v1_interface, version, 4);
+    if (!m_layer_shell) {
+      m_layer_shell =
+          bind_global<zwlr_layer_shell_v1>(m_registry, global, zwlr_layer_shell_v1_interface, 4);
+    }
   } else if (is == xdg_wm_base_interface.name) {
-    m_wm_base = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 3);
-    xdg_wm_base_add_listener(m_wm_base, &kWmBaseListener, this);
+    if (m_wm_base) return;
+    m_wm_base = bind_global<xdg_wm_base>(m_registry, global, xdg_wm_base_interface, 3);
+    xdg_wm_base_add_listener(m_wm_base, &kWmBaseListener, nullptr);
   } else if (is == wp_viewporter_interface.name) {
-    m_viewporter = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    if (!m_viewporter)
+      m_viewporter = bind_global<wp_viewporter>(m_registry, global, wp_viewporter_interface, 1);
   } else if (is == wp_fractional_scale_manager_v1_interface.name) {
-    m_fractional = bind<wp_fractional_scale_manager_v1>(
-        registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    if (!m_fractional) {
+      m_fractional = bind_global<wp_fractional_scale_manager_v1>(
+          m_registry, global, wp_fractional_scale_manager_v1_interface, 1);
+    }
   }
 }
 
-void WaylandSaver::remove_global(std::uint32_t name) {
-  const auto it = std::find_if(m_views.begin(), m_views.end(),
-                               [name](const auto& view) { return view->name == name; });
-  if (it == m_views.end()) return;
-  const bool was_scene = it->get() == m_scene;
-  destroy_view(**it);
-  m_views.erase(it);
-  if (was_scene) {
-    m_scene = nullptr;
-    choose_scene();
-  }
-}
-
-void WaylandSaver::seat_capabilities(std::uint32_t caps) {
+void WaylandSaver::follow_seat(std::uint32_t caps) {
+  if (!m_seat) return;
   const bool pointer = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
   const bool keyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (pointer && !m_pointer) {
     m_pointer = wl_seat_get_pointer(m_seat);
-    wl_pointer_add_listener(m_pointer, &kPointerListener, this);
-  } else if (!pointer && m_pointer) {
-    wl_pointer_destroy(m_pointer);
-    m_pointer = nullptr;
+    wl_pointer_add_listener(m_pointer, &kPointerListener, &m_news);
+  } else if (!pointer) {
+    destroy(m_pointer, wl_pointer_destroy);
   }
   if (keyboard && !m_keyboard) {
     m_keyboard = wl_seat_get_keyboard(m_seat);
-    wl_keyboard_add_listener(m_keyboard, &kKeyboardListener, this);
-  } else if (!keyboard && m_keyboard) {
-    wl_keyboard_destroy(m_keyboard);
-    m_keyboard = nullptr;
+    wl_keyboard_add_listener(m_keyboard, &kKeyboardListener, &m_news);
+  } else if (!keyboard) {
+    destroy(m_keyboard, wl_keyboard_destroy);
   }
 }
 
@@ -397,64 +448,71 @@ void WaylandSaver::make_surfaces(OutputView& view) {
 }
 
 void WaylandSaver::destroy_view(OutputView& view) {
-  if (&view == m_scene && m_frame) {
-    wl_callback_destroy(m_frame);
-    m_frame = nullptr;
+  if (&view == m_scene) {
+    destroy(m_frame, wl_callback_destroy);
+    m_frame_pending = false;
+    m_shown = nullptr;
+    m_scene = nullptr;
   }
-  if (view.fractional) wp_fractional_scale_v1_destroy(view.fractional);
-  if (view.viewport) wp_viewport_destroy(view.viewport);
-  if (view.layer) zwlr_layer_surface_v1_destroy(view.layer);
-  if (view.toplevel) xdg_toplevel_destroy(view.toplevel);
-  if (view.xdg) xdg_surface_destroy(view.xdg);
-  if (view.surface) wl_surface_destroy(view.surface);
   view.cover.reset();
-  if (view.output_version >= 3) {
-    wl_output_release(view.output);
-  } else {
-    wl_output_destroy(view.output);
-  }
-  view = OutputView{};
+  destroy(view.fractional, wp_fractional_scale_v1_destroy);
+  destroy(view.viewport, wp_viewport_destroy);
+  destroy(view.layer, zwlr_layer_surface_v1_destroy);
+  destroy(view.toplevel, xdg_toplevel_destroy);
+  destroy(view.xdg, xdg_surface_destroy);
+  destroy(view.surface, wl_surface_destroy);
+  if (view.output) release_output(view.output, view.output_version);
+  view.output = nullptr;
 }
 
 void WaylandSaver::choose_scene() {
-  if (m_frame) {
-    wl_callback_destroy(m_frame);
-    m_frame = nullptr;
-  }
+  destroy(m_frame, wl_callback_destroy);
   m_frame_pending = false;
   m_scene = m_views.empty() ? nullptr : m_views.front().get();
   m_scene_moved = true;
   if (m_scene) m_scene->cover.reset();
 }
 
-void WaylandSaver::view_configured(OutputView& view) {
+void WaylandSaver::follow_view(OutputView& view) {
+  OutputView::News& news = view.news;
+  bool changed = false;
+  if (news.configure_due) {
+    news.configure_due = false;
+    // Nothing is committed between here and the next frame (or the cover's
+    // commit below), so the commit that follows has this size.
+    int width = news.width;
+    int height = news.height;
+    if (view.layer) {
+      zwlr_layer_surface_v1_ack_configure(view.layer, news.serial);
+    } else if (view.xdg) {
+      xdg_surface_ack_configure(view.xdg, news.serial);
+      // No size given: the client picks, and full screen that is the
+      // output's.
+      if (width <= 0 || height <= 0) {
+        width = news.mode_width / news.scale;
+        height = news.mode_height / news.scale;
+      }
+      if (width <= 0 || height <= 0) {
+        width = 640;
+        height = 480;
+      }
+    }
+    view.width = width;
+    view.height = height;
+    view.configured = width > 0 && height > 0;
+    changed = true;
+  }
+  if (news.scale != view.scale || news.scale120 != view.scale120) {
+    view.scale = news.scale;
+    view.scale120 = news.scale120;
+    changed = true;
+  }
+  if (!changed || !view.configured) return;
   if (&view == m_scene) {
     m_scene_moved = true;
-    return;
+  } else {
+    show_cover(view);
   }
-  show_cover(view);
-}
-
-void WaylandSaver::layer_closed(OutputView& view) {
-  // An output that goes closes its layer surface first and is then removed
-  // from the registry: only a surface whose output is still there once the
-  // compositor has answered was closed for the saver to end.
-  view.closed = true;
-  if (m_closing) return;
-  m_closing = wl_display_sync(m_display);
-  wl_callback_add_listener(m_closing, &kClosingListener, this);
-}
-
-void WaylandSaver::closing_answered() {
-  wl_callback_destroy(m_closing);
-  m_closing = nullptr;
-  for (const auto& view : m_views) {
-    if (view->closed) m_end(0);
-  }
-}
-
-void WaylandSaver::view_closed() {
-  m_end(0);
 }
 
 void WaylandSaver::show_cover(OutputView& view) {
@@ -508,12 +566,6 @@ bool WaylandSaver::follow_scene_size() {
   return true;
 }
 
-void WaylandSaver::scene_frame_done() {
-  if (m_frame) wl_callback_destroy(m_frame);
-  m_frame = nullptr;
-  m_frame_pending = false;
-}
-
 Canvas* WaylandSaver::frame_start() {
   m_target = nullptr;
   while (!m_gone) {
@@ -539,9 +591,9 @@ void WaylandSaver::present() {
   for (const Surface::Area& a : m_changed) {
     wl_surface_damage_buffer(surface, a.left, a.top, a.width(), a.height());
   }
-  if (m_frame) wl_callback_destroy(m_frame);
+  destroy(m_frame, wl_callback_destroy);
   m_frame = wl_surface_frame(surface);
-  wl_callback_add_listener(m_frame, &kFrameListener, this);
+  wl_callback_add_listener(m_frame, &kFrameListener, &m_news);
   wl_surface_commit(surface);
   b->busy = true;
   m_shown = b;
@@ -580,14 +632,17 @@ bool WaylandSaver::dispatch(int timeout_ms) {
   } else {
     wl_display_cancel_read(m_display);
   }
-  return wl_display_dispatch_pending(m_display) >= 0;
+  if (wl_display_dispatch_pending(m_display) < 0) return false;
+  act();
+  return true;
 }
 
 std::string WaylandSaver::start() {
   m_registry = wl_display_get_registry(m_display);
-  wl_registry_add_listener(m_registry, &kRegistryListener, this);
+  wl_registry_add_listener(m_registry, &kRegistryListener, &m_news);
   if (wl_display_roundtrip(m_display) < 0)
     return "vemu: the Wayland compositor closed the connection";
+  act();
   if (!m_compositor || !m_shm) {
     return "vemu: the Wayland compositor offers no shared-memory surfaces (wl_compositor 4, "
            "wl_shm)";
@@ -601,8 +656,7 @@ std::string WaylandSaver::start() {
       return "vemu: the Wayland compositor offers neither a layer shell nor xdg-shell";
   }
   m_started = true;
-  for (auto& view : m_views) make_surfaces(*view);
-  choose_scene();
+  act();
   const auto limit = std::chrono::steady_clock::now() + kFirstSizeLimit;
   while (!follow_scene_size()) {
     if (!m_error.empty()) return m_error;

@@ -5,29 +5,46 @@
 #include <string>
 #include <vector>
 
-#include "window/canvas.h"
 #include "window/end_program.h"
 #include "window/shell.h"
 #include "window/surface.h"
 #include "window/wayland/change_mask.h"
 #include "window/wayland/shm_buffers.h"
 
-struct wl_display;
-struct wl_registry;
+struct wl_callback;
 struct wl_compositor;
-struct wl_shm;
-struct wl_seat;
+struct wl_display;
 struct wl_keyboard;
 struct wl_pointer;
-struct wl_callback;
-struct zwlr_layer_shell_v1;
-struct xdg_wm_base;
-struct wp_viewporter;
+struct wl_registry;
+struct wl_seat;
+struct wl_shm;
 struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
+struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
 
 namespace vemu {
 
 struct OutputView;
+
+// What the compositor has said since the loop last acted on it. Only the
+// protocol's listeners write here, and they do nothing else; the saver reads
+// it in one place (WaylandSaver::act) and clears it.
+struct WaylandNews {
+  struct Global {
+    std::uint32_t name = 0;
+    std::string interface;
+    std::uint32_t version = 0;
+  };
+  std::vector<Global> offered;           // globals the registry announced
+  std::vector<std::uint32_t> withdrawn;  // and those it took back
+  bool seat_changed = false;
+  std::uint32_t seat_capabilities = 0;
+  bool pressed = false;           // a key or a pointer button went down
+  bool closing_answered = false;  // the round trip after a layer surface closed
+  bool frame_done = false;        // the scene's frame callback
+};
 
 // The saver's window on a Wayland compositor: one surface on every output,
 // the scene on the first output the compositor advertised and black on the
@@ -37,6 +54,12 @@ struct OutputView;
 // all four edges over every panel; elsewhere it is an xdg toplevel set full
 // screen on its output. Outputs that come later are covered too; when the
 // scene's output goes, the scene moves to the first one left.
+//
+// As the plain Wayland clients are written: the protocol's listeners only
+// record what they are told (WaylandNews, and each output's own), and act()
+// does what follows from it in one place, in one order: input, closed
+// surfaces, outputs gone and come, acknowledged sizes, covers. Every object
+// is destroyed once, by one path, and its pointer cleared there.
 //
 // Frames: each is drawn in device pixels straight into a buffer the
 // compositor does not hold (two of them, one shared-memory pool), which is
@@ -66,44 +89,37 @@ class WaylandSaver final : public EventPump {
 
   const WindowMeasures& measures() const { return m_measures; }
 
-  // The free buffer the frame is drawn in; none once the connection is gone.
+  // The free buffer the frame is drawn in; nullptr once the connection is
+  // gone.
   Canvas* frame_start() override;
   Status process_pending() override;
   Status wait_and_process(int timeout_ms) override;
 
-  // Called by the protocol listeners.
-  void add_global(wl_registry* registry, std::uint32_t name, const char* interface,
-                  std::uint32_t version);
-  void remove_global(std::uint32_t name);
-  void seat_capabilities(std::uint32_t caps);
-  void view_configured(OutputView& view);
-  void view_closed();
-  void layer_closed(OutputView& view);
-  void closing_answered();
-  void key_pressed() {
-    if (m_input_ends) m_end(0);
-  }
-  void button_pressed() {
-    if (m_input_ends) m_end(0);
-  }
-  void scene_frame_done();
-
  private:
-  // Dispatches what the compositor sent, waiting up to timeout_ms (-1: for
-  // ever) for more; false once the connection is gone.
+  // Waits up to timeout_ms (-1: for ever) for what the compositor sends,
+  // having sent it everything asked so far, dispatches it to the listeners
+  // and acts on it. False once the connection is gone.
   bool dispatch(int timeout_ms);
+  // Does what the news asks for; see the class comment.
+  void act();
+  void bind(const WaylandNews::Global& global);
+  void follow_seat(std::uint32_t capabilities);
   void make_surfaces(OutputView& view);
   void destroy_view(OutputView& view);
   void choose_scene();
+  // Takes the size and scale the compositor gave the view's surface.
+  void follow_view(OutputView& view);
   void show_cover(OutputView& view);
   // Follows the scene output's latest size; false when it has none yet.
   bool follow_scene_size();
   void present();
+  void tear_down();
 
   wl_display* m_display;
   Layer m_layer;
   EndProgram m_end;
   bool m_input_ends;
+  WaylandNews m_news;
 
   wl_registry* m_registry = nullptr;
   wl_compositor* m_compositor = nullptr;
@@ -115,6 +131,7 @@ class WaylandSaver final : public EventPump {
   xdg_wm_base* m_wm_base = nullptr;
   wp_viewporter* m_viewporter = nullptr;
   wp_fractional_scale_manager_v1* m_fractional = nullptr;
+  wl_callback* m_closing = nullptr;
   bool m_started = false;
   bool m_gone = false;
 
@@ -133,9 +150,8 @@ class WaylandSaver final : public EventPump {
   std::vector<Surface::Area> m_changed;
   // What this commit declares as damaged.
   ChangeMask m_damage;
-  bool m_frame_pending = false;
   wl_callback* m_frame = nullptr;
-  wl_callback* m_closing = nullptr;
+  bool m_frame_pending = false;
   std::string m_error;
 };
 
