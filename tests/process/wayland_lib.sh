@@ -71,6 +71,25 @@ sway_answers() {
   as_user swaymsg -t get_version >/dev/null 2>&1
 }
 
+# start_weston [WIDTH HEIGHT]: weston on its headless backend and pixman
+# renderer, one output (800x600 unless given), its debugging protocols (the
+# screenshooter) on; returns once its socket is up. Sets W_DISPLAY and
+# WESTON_PID; stop_compositor ends it.
+start_weston() {
+  W_DISPLAY=wayland-weston
+  start_user_bg weston --backend=headless-backend.so --use-pixman --debug --width="${1:-800}" \
+    --height="${2:-600}" --socket="$W_DISPLAY" --idle-time=0 >"$T_WORK/weston.log" 2>&1
+  WESTON_PID=$BG_PID
+  wait_until 30 test -S "$W_RUNTIME/$W_DISPLAY" ||
+    fail "weston did not start: $(tail -5 "$T_WORK/weston.log")"
+}
+
+# stop_compositor PID: ends a compositor this test started and waits for it.
+stop_compositor() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
 # output_rect NAME: the output's place and size in sway's layout, WxH+X+Y.
 output_rect() {
   as_user swaymsg -r -t get_outputs |

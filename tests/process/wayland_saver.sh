@@ -13,6 +13,9 @@
 #               running, SIGTERM and SIGINT end it by the signal
 #   weston      weston (no layer shell): the xdg fallback covers its output
 #               and shows frame k; --background is refused there
+#   gone        the compositor goes away under a running saver (weston
+#               stopped, then killed; sway killed): the saver ends by itself,
+#               status 1, with one line
 #   wayland_saver.sh path/to/vemu path/to/vemu-render path/to/vemu-test-pointer CASE
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
@@ -76,6 +79,17 @@ scene_below_bar() {
 saver_ended() {
   wait_exit "$SAVER_PID" 20 || fail "$1 did not end the saver"
   [[ $EXIT_STATUS -eq 0 ]] || fail "$1 ended the saver with status $EXIT_STATUS"
+}
+
+# ends_with_one_line WHAT SECONDS PATTERN: the saver started last ends by
+# itself within the limit, with status 1 and one line matching PATTERN.
+ends_with_one_line() {
+  wait_exit "$SAVER_PID" "$2" || fail "$1: the saver still runs $2 s later"
+  [[ $EXIT_STATUS -eq 1 ]] || fail "$1: status $EXIT_STATUS: $(cat "$T_WORK/saver.log")"
+  [[ $(wc -l <"$T_WORK/saver.log") -eq 1 ]] && grep -q -- "$3" "$T_WORK/saver.log" ||
+    fail "$1: the saver said: $(cat "$T_WORK/saver.log")"
+  echo "$1: $(cat "$T_WORK/saver.log")"
+  : >"$T_WORK/saver.log"
 }
 
 # pointer ACTIONS...: the virtual pointer does them, then goes.
@@ -215,10 +229,7 @@ case $case_name in
 
   weston)
     command -v weston >/dev/null || fail "weston is not installed"
-    W_DISPLAY=wayland-weston
-    start_user_bg weston --backend=headless-backend.so --use-pixman --debug --width=800 \
-      --height=600 --socket="$W_DISPLAY" --idle-time=0 >"$T_WORK/weston.log" 2>&1
-    wait_until 30 test -S "$W_RUNTIME/$W_DISPLAY" || fail "weston did not start: $(tail -5 "$T_WORK/weston.log")"
+    start_weston
     # No layer shell here: the background is refused in one line, status 1.
     status=0
     as_user "$W_VEMU" --background 2>"$T_WORK/refused.txt" || status=$?
@@ -248,6 +259,27 @@ case $case_name in
     [[ -n $k ]] || fail "weston's output is none of frames 1 to 600 ($T_WORK/weston-1.png)"
     ((k > 10)) || fail "frame $k: the saver had hardly begun"
     echo "weston's output = frame $k"
+    ;;
+
+  gone)
+    command -v weston >/dev/null || fail "weston is not installed"
+    start_weston
+    start_wayland_saver
+    sleep 2
+    still_running "$SAVER_PID" || fail "the saver ended: $(cat "$T_WORK/saver.log")"
+    # Stopped first, the compositor leaves the saver waiting in the middle
+    # of its conversation; the kill then ends it from under it.
+    kill -STOP "$WESTON_PID"
+    sleep 0.5
+    kill -KILL "$WESTON_PID"
+    ends_with_one_line "weston stopped, then killed" 10 "closed the connection"
+
+    start_sway "xwayland disable"
+    start_wayland_saver
+    sleep 2
+    still_running "$SAVER_PID" || fail "the saver ended: $(cat "$T_WORK/saver.log")"
+    kill -KILL "$SWAY_PID"
+    ends_with_one_line "sway killed" 10 "closed the connection"
     ;;
 
   *) fail "unknown case $case_name" ;;
