@@ -90,10 +90,11 @@ stop_compositor() {
   wait "$1" 2>/dev/null || true
 }
 
-# output_rect NAME: the output's place and size in sway's layout, WxH+X+Y.
+# output_rect NAME: the output's place and size in sway's layout, WxH+X+Y;
+# nothing while sway does not answer.
 output_rect() {
-  as_user swaymsg -r -t get_outputs |
-    python3 -c 'import json,sys
+  as_user swaymsg -r -t get_outputs 2>/dev/null |
+    python3 2>/dev/null -c 'import json,sys
 for o in json.load(sys.stdin):
     if o["name"] == sys.argv[1]:
         r = o["rect"]; print("%dx%d+%d+%d" % (r["width"], r["height"], r["x"], r["y"]))' "$1"

@@ -16,6 +16,11 @@
 #   gone        the compositor goes away under a running saver (weston
 #               stopped, then killed; sway killed): the saver ends by itself,
 #               status 1, with one line
+#   huge_modes  under sway, outputs switched to modes too large for their
+#               buffers while the saver runs: a cover output stays covered
+#               under a limit of address space; the scene's output ends the
+#               saver with one line and status 1, with the limit and without
+#               (16384x16384)
 #   wayland_saver.sh path/to/vemu path/to/vemu-render path/to/vemu-test-pointer CASE
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
@@ -91,6 +96,28 @@ ends_with_one_line() {
   echo "$1: $(cat "$T_WORK/saver.log")"
   : >"$T_WORK/saver.log"
 }
+
+# red_in X,Y WxH: the largest red value in that part of sway's layout.
+red_in() {
+  as_user grim -g "$1 $2" - >"$T_WORK/part.png"
+  convert "$T_WORK/part.png" -channel R -separate -format '%[fx:int(255*maxima)]' info:
+}
+
+# set_mode OUTPUT WxH: gives the output that mode, asking again while sway
+# (busy with a huge mode) has not answered; returns once it has the size.
+set_mode() {
+  local _
+  for _ in 1 2 3 4; do
+    as_user swaymsg output "$1" mode "$2" >/dev/null 2>&1 || true
+    wait_until 15 output_sized "$1" "$2" && return 0
+  done
+  fail "$1 did not change to $2"
+}
+output_sized() { [[ $(output_rect "$1") == "$2"+* ]]; }
+
+# A sanitizer's build reserves far more address space than any limit the
+# tests set.
+sanitized() { ldd "$VEMU" | grep -q libasan; }
 
 # pointer ACTIONS...: the virtual pointer does them, then goes.
 pointer() { as_user "$W_POINTER" "$@"; }
@@ -280,6 +307,34 @@ case $case_name in
     still_running "$SAVER_PID" || fail "the saver ended: $(cat "$T_WORK/saver.log")"
     kill -KILL "$SWAY_PID"
     ends_with_one_line "sway killed" 10 "closed the connection"
+    ;;
+
+  huge_modes)
+    desktop_sway
+    if sanitized; then
+      echo "(the limit of address space is left out in a sanitizer's build)"
+    else
+      # The saver takes some 85 MB of address space at 1024x768; a buffer of
+      # 6000x6000 pixels or two of 5000x5000 do not fit beside it in 200 MB.
+      start_user_bg prlimit --as=200000000 "$W_VEMU" $W_SETTINGS \
+        2>>"$T_WORK/saver.log"
+      SAVER_PID=$BG_PID
+      wait_saver_up
+      set_mode HEADLESS-2 6000x6000
+      sleep 1
+      still_running "$SAVER_PID" || fail "a huge cover output ended the saver: $(cat "$T_WORK/saver.log")"
+      for part in "1024,0 3000x60" "3000,3000 400x400" "6624,5600 400x400"; do
+        (($(red_in $part) == 0)) || fail "the huge cover output shows the desktop at $part"
+      done
+      set_mode HEADLESS-1 5000x5000
+      ends_with_one_line "the scene's output at 5000x5000 under 200 MB" 20 "5000x5000"
+      set_mode HEADLESS-2 640x480
+      set_mode HEADLESS-1 1024x768
+    fi
+    start_wayland_saver
+    wait_saver_up
+    set_mode HEADLESS-1 16384x16384
+    ends_with_one_line "the scene's output at 16384x16384" 20 "16384x16384"
     ;;
 
   *) fail "unknown case $case_name" ;;

@@ -47,8 +47,8 @@ std::optional<int> run_on_wayland(const SettingOverrides& overrides, WaylandLaye
   }
   saver.run(window.measures(), window);
   // Input ends the process inside the frame loop; it returns only when the
-  // compositor has gone.
-  std::fputs("vemu: the Wayland compositor closed the connection\n", stderr);
+  // saver cannot go on.
+  std::fprintf(stderr, "%s\n", window.error().c_str());
   return 1;
 }
 

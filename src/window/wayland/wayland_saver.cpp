@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "fractional-scale-v1.h"
+#include "single-pixel-buffer-v1.h"
 #include "viewporter.h"
 #include "xdg-shell.h"
 // The layer shell's generated header names a parameter "namespace", which is
@@ -59,7 +60,11 @@ struct OutputView {
   int scale = 1;
   int scale120 = 0;
 
-  // Black, for an output that does not show the scene.
+  // Black, for an output that does not show the scene: the size it was
+  // last covered at (0 while it shows no cover), and the buffer of that
+  // size where there is no viewporter to scale a single pixel.
+  int cover_width = 0;
+  int cover_height = 0;
   std::unique_ptr<ShmBuffers> cover;
 
   bool fractional_scaled() const { return viewport && scale120 > 0; }
@@ -69,8 +74,13 @@ struct OutputView {
   int device_height() const {
     return fractional_scaled() ? (height * scale120 + 60) / 120 : height * scale;
   }
-  // Tells the compositor how the buffer's pixels map onto the surface.
+  // Tells the compositor how the buffer's pixels map onto the surface: all
+  // of the buffer, to all of the surface.
   void set_buffer_scale() const {
+    if (viewport) {
+      const wl_fixed_t unset = wl_fixed_from_int(-1);
+      wp_viewport_set_source(viewport, unset, unset, unset, unset);
+    }
     if (fractional_scaled()) {
       wl_surface_set_buffer_scale(surface, 1);
       wp_viewport_set_destination(viewport, width, height);
@@ -295,11 +305,15 @@ void WaylandSaver::tear_down() {
   m_scene = nullptr;
   for (auto& view : m_views) destroy_view(*view);
   m_views.clear();
+  if (!m_black_memory) destroy(m_black, wl_buffer_destroy);
+  m_black = nullptr;
+  m_black_memory.reset();
   destroy(m_pointer, wl_pointer_destroy);
   destroy(m_keyboard, wl_keyboard_destroy);
   destroy(m_seat, wl_seat_destroy);
   destroy(m_layer_shell, zwlr_layer_shell_v1_destroy);
   destroy(m_wm_base, xdg_wm_base_destroy);
+  destroy(m_single_pixel, wp_single_pixel_buffer_manager_v1_destroy);
   destroy(m_fractional, wp_fractional_scale_manager_v1_destroy);
   destroy(m_viewporter, wp_viewporter_destroy);
   destroy(m_shm, wl_shm_destroy);
@@ -384,6 +398,11 @@ void WaylandSaver::bind(const WaylandNews::Global& global) {
   } else if (is == wp_viewporter_interface.name) {
     if (!m_viewporter)
       m_viewporter = bind_global<wp_viewporter>(m_registry, global, wp_viewporter_interface, 1);
+  } else if (is == wp_single_pixel_buffer_manager_v1_interface.name) {
+    if (!m_single_pixel) {
+      m_single_pixel = bind_global<wp_single_pixel_buffer_manager_v1>(
+          m_registry, global, wp_single_pixel_buffer_manager_v1_interface, 1);
+    }
   } else if (is == wp_fractional_scale_manager_v1_interface.name) {
     if (!m_fractional) {
       m_fractional = bind_global<wp_fractional_scale_manager_v1>(
@@ -470,7 +489,10 @@ void WaylandSaver::choose_scene() {
   m_frame_pending = false;
   m_scene = m_views.empty() ? nullptr : m_views.front().get();
   m_scene_moved = true;
-  if (m_scene) m_scene->cover.reset();
+  if (!m_scene) return;
+  m_scene->cover.reset();
+  m_scene->cover_width = 0;
+  m_scene->cover_height = 0;
 }
 
 void WaylandSaver::follow_view(OutputView& view) {
@@ -517,17 +539,48 @@ void WaylandSaver::follow_view(OutputView& view) {
 
 void WaylandSaver::show_cover(OutputView& view) {
   if (!view.configured || !view.surface) return;
-  const int width = view.device_width();
-  const int height = view.device_height();
-  if (!view.cover || view.cover->width() != width || view.cover->height() != height) {
-    // Fresh shared memory is all zero bytes: black in XRGB8888.
-    auto cover = std::make_unique<ShmBuffers>(m_shm, width, height, 1);
-    if (!cover->error().empty()) return;  // the output stays as it was
-    view.cover = std::move(cover);
-    view.set_buffer_scale();
-    wl_surface_attach(view.surface, view.cover->buffers().front()->buffer, 0, 0);
-    wl_surface_damage_buffer(view.surface, 0, 0, width, height);
+  if (view.viewport) {
+    if (!m_black) {
+      if (m_single_pixel) {
+        m_black = wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(m_single_pixel, 0, 0, 0,
+                                                                           UINT32_MAX);
+      } else {
+        // Fresh shared memory is all zero bytes: black in XRGB8888. Three
+        // pixels square, of which the middle one is shown: a compositor that
+        // filters as it scales then blends black only with black, where at
+        // the edges of a single pixel it would blend in what lies outside
+        // (wlroots 0.15's software renderer leaves the last column so).
+        m_black_memory = std::make_unique<ShmBuffers>(m_shm, 3, 3, 1);
+        if (!m_black_memory->error().empty()) return fail(m_black_memory->error());
+        m_black = m_black_memory->buffers().front()->buffer;
+      }
+    }
+    if (view.cover_width != view.width || view.cover_height != view.height) {
+      view.cover_width = view.width;
+      view.cover_height = view.height;
+      wl_surface_set_buffer_scale(view.surface, 1);
+      // The middle pixel, at (1, 1) and one pixel square; a single-pixel
+      // buffer is shown whole (-1: no source set).
+      const wl_fixed_t middle = wl_fixed_from_int(m_black_memory ? 1 : -1);
+      wp_viewport_set_source(view.viewport, middle, middle, middle, middle);
+      wp_viewport_set_destination(view.viewport, view.width, view.height);
+      wl_surface_attach(view.surface, m_black, 0, 0);
+      wl_surface_damage_buffer(view.surface, 0, 0, 3, 3);
+    }
+  } else {
+    const int width = view.device_width();
+    const int height = view.device_height();
+    if (!view.cover || view.cover->width() != width || view.cover->height() != height) {
+      view.cover.reset();
+      auto cover = std::make_unique<ShmBuffers>(m_shm, width, height, 1);
+      if (!cover->error().empty()) return fail(cover->error());
+      view.cover = std::move(cover);
+      view.set_buffer_scale();
+      wl_surface_attach(view.surface, view.cover->buffers().front()->buffer, 0, 0);
+      wl_surface_damage_buffer(view.surface, 0, 0, width, height);
+    }
   }
+  // Every configure is answered by a commit, changed or not.
   wl_surface_commit(view.surface);
 }
 
@@ -541,13 +594,13 @@ bool WaylandSaver::follow_scene_size() {
     m_shown = nullptr;
     m_buffers.reset();
     if (width > Surface::kMaxSide || height > Surface::kMaxSide) {
-      m_error = "vemu: no buffer of " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels can be drawn";
+      fail("vemu: no buffer of " + std::to_string(width) + "x" + std::to_string(height) +
+           " pixels can be drawn");
       return false;
     }
     auto buffers = std::make_unique<ShmBuffers>(m_shm, width, height, 2);
     if (!buffers->error().empty()) {
-      m_error = buffers->error();
+      fail(buffers->error());
       return false;
     }
     buffers->draw_in_place();
@@ -568,12 +621,12 @@ bool WaylandSaver::follow_scene_size() {
 
 Canvas* WaylandSaver::frame_start() {
   m_target = nullptr;
-  while (!m_gone) {
+  while (m_error.empty()) {
     if (follow_scene_size() && !m_frame_pending) {
       m_target = m_buffers->free_buffer();
       if (m_target) return &m_target->surface;
     }
-    if (!dispatch(-1)) m_gone = true;
+    if (m_error.empty()) dispatch(-1);
   }
   return nullptr;
 }
@@ -602,37 +655,56 @@ void WaylandSaver::present() {
 
 EventPump::Status WaylandSaver::process_pending() {
   present();
-  if (!m_gone && !dispatch(0)) m_gone = true;
-  return m_gone ? Status::ended : Status::running;
+  if (m_error.empty()) dispatch(0);
+  return m_error.empty() ? Status::running : Status::ended;
 }
 
 EventPump::Status WaylandSaver::wait_and_process(int timeout_ms) {
-  if (!m_gone && !dispatch(timeout_ms)) m_gone = true;
-  return m_gone ? Status::ended : Status::running;
+  if (m_error.empty()) dispatch(timeout_ms);
+  return m_error.empty() ? Status::running : Status::ended;
 }
 
-bool WaylandSaver::dispatch(int timeout_ms) {
-  if (wl_display_get_error(m_display) != 0) return false;
+void WaylandSaver::fail(std::string why) {
+  if (m_error.empty()) m_error = std::move(why);
+}
+
+bool WaylandSaver::dispatch(int timeout_ms, int flush_ms) {
+  const auto lost = [this] {
+    std::uint32_t object = 0;
+    const wl_interface* interface = nullptr;
+    const std::uint32_t code = wl_display_get_protocol_error(m_display, &interface, &object);
+    if (interface) {
+      fail(std::string("vemu: the Wayland compositor refused the saver's requests (") +
+           interface->name + " error " + std::to_string(code) + ")");
+    } else {
+      fail("vemu: the Wayland compositor closed the connection");
+    }
+    return false;
+  };
+  if (wl_display_get_error(m_display) != 0) return lost();
   while (wl_display_prepare_read(m_display) != 0) {
-    if (wl_display_dispatch_pending(m_display) < 0) return false;
+    if (wl_display_dispatch_pending(m_display) < 0) return lost();
   }
   // Everything asked so far goes out first, waiting for room if the
   // compositor has not read the last of it yet.
   while (wl_display_flush(m_display) < 0) {
     if (errno != EAGAIN) {
       wl_display_cancel_read(m_display);
-      return false;
+      return lost();
     }
     pollfd out{wl_display_get_fd(m_display), POLLOUT, 0};
-    ::poll(&out, 1, -1);
+    if (::poll(&out, 1, flush_ms) == 0) {
+      wl_display_cancel_read(m_display);
+      return true;  // no room yet: the caller's time runs on
+    }
   }
   pollfd in{wl_display_get_fd(m_display), POLLIN, 0};
   if (::poll(&in, 1, timeout_ms) > 0) {
-    if (wl_display_read_events(m_display) < 0) return false;
+    if (wl_display_read_events(m_display) < 0) return lost();
   } else {
     wl_display_cancel_read(m_display);
   }
-  if (wl_display_dispatch_pending(m_display) < 0) return false;
+  if (wl_display_dispatch_pending(m_display) < 0) return lost();
   act();
   return true;
 }
@@ -663,11 +735,9 @@ std::string WaylandSaver::start() {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         limit - std::chrono::steady_clock::now());
     if (left.count() <= 0) return "vemu: the Wayland compositor put up no surface for the saver";
-    if (!dispatch(static_cast<int>(left.count()))) {
-      return "vemu: the Wayland compositor closed the connection";
-    }
+    if (!dispatch(static_cast<int>(left.count()))) return m_error;
   }
-  return {};
+  return m_error;
 }
 
 }  // namespace vemu

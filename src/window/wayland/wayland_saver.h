@@ -11,6 +11,7 @@
 #include "window/wayland/change_mask.h"
 #include "window/wayland/shm_buffers.h"
 
+struct wl_buffer;
 struct wl_callback;
 struct wl_compositor;
 struct wl_display;
@@ -20,6 +21,7 @@ struct wl_registry;
 struct wl_seat;
 struct wl_shm;
 struct wp_fractional_scale_manager_v1;
+struct wp_single_pixel_buffer_manager_v1;
 struct wp_viewporter;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
@@ -69,6 +71,14 @@ struct WaylandNews {
 // (ChangeMask). A frame callback gates the next frame, so an output the
 // compositor does not paint costs no frames.
 //
+// Covers: one black buffer of a single pixel, which the viewporter scales to
+// every output, whatever its size (a single-pixel buffer where the
+// compositor offers them, otherwise one pixel of shared memory); only a
+// compositor without the viewporter gets a black buffer of each output's
+// size. An output that cannot be covered ends the saver, as one whose
+// scene buffers cannot be had does: no output may show the desktop while
+// the saver runs.
+//
 // Input: the pointer is hidden on every surface; any key press or pointer
 // button press ends the program with status 0, as does the compositor's
 // closing a surface. On the background layer input is left alone.
@@ -89,17 +99,22 @@ class WaylandSaver final : public EventPump {
 
   const WindowMeasures& measures() const { return m_measures; }
 
-  // The free buffer the frame is drawn in; nullptr once the connection is
-  // gone.
+  // The free buffer the frame is drawn in; nullptr once the saver cannot go
+  // on (error() says why).
   Canvas* frame_start() override;
   Status process_pending() override;
   Status wait_and_process(int timeout_ms) override;
 
+  // Empty while the saver runs; otherwise why it stopped, in one line: the
+  // connection lost, or an output that cannot be covered or drawn on.
+  const std::string& error() const { return m_error; }
+
  private:
-  // Waits up to timeout_ms (-1: for ever) for what the compositor sends,
-  // having sent it everything asked so far, dispatches it to the listeners
-  // and acts on it. False once the connection is gone.
-  bool dispatch(int timeout_ms);
+  // Sends the compositor everything asked so far (waiting at most flush_ms
+  // for room; -1: for ever), waits up to timeout_ms (-1: for ever) for what
+  // it sends, dispatches that to the listeners and acts on it. False, with
+  // error() set, once the connection is gone.
+  bool dispatch(int timeout_ms, int flush_ms = -1);
   // Does what the news asks for; see the class comment.
   void act();
   void bind(const WaylandNews::Global& global);
@@ -113,6 +128,8 @@ class WaylandSaver final : public EventPump {
   // Follows the scene output's latest size; false when it has none yet.
   bool follow_scene_size();
   void present();
+  // Notes the first reason the saver cannot go on.
+  void fail(std::string why);
   void tear_down();
 
   wl_display* m_display;
@@ -131,15 +148,19 @@ class WaylandSaver final : public EventPump {
   xdg_wm_base* m_wm_base = nullptr;
   wp_viewporter* m_viewporter = nullptr;
   wp_fractional_scale_manager_v1* m_fractional = nullptr;
+  wp_single_pixel_buffer_manager_v1* m_single_pixel = nullptr;
   wl_callback* m_closing = nullptr;
   bool m_started = false;
-  bool m_gone = false;
 
   // In the order the compositor advertised the outputs.
   std::vector<std::unique_ptr<OutputView>> m_views;
   OutputView* m_scene = nullptr;
   // The scene's size changed, or it moved: the next frame follows.
   bool m_scene_moved = true;
+
+  // The black pixel every cover shows, where the viewporter scales it.
+  wl_buffer* m_black = nullptr;
+  std::unique_ptr<ShmBuffers> m_black_memory;
 
   WindowMeasures m_measures;
   std::unique_ptr<ShmBuffers> m_buffers;
