@@ -21,6 +21,9 @@
 #               under a limit of address space; the scene's output ends the
 #               saver with one line and status 1, with the limit and without
 #               (16384x16384)
+#   refusals    a socket that accepts and never answers, and WAYLAND_SOCKET
+#               naming no connection beside a good WAYLAND_DISPLAY: one line,
+#               status 1, and the single-instance lock let go
 #   wayland_saver.sh path/to/vemu path/to/vemu-render path/to/vemu-test-pointer CASE
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
@@ -335,6 +338,31 @@ case $case_name in
     wait_saver_up
     set_mode HEADLESS-1 16384x16384
     ends_with_one_line "the scene's output at 16384x16384" 20 "16384x16384"
+    ;;
+
+  refusals)
+    command -v weston >/dev/null || fail "weston is not installed"
+    start_weston
+    # WAYLAND_SOCKET comes before WAYLAND_DISPLAY: a value that names no
+    # connection is refused, not passed over for another way.
+    W_ENV=(WAYLAND_SOCKET=junk)
+    start_wayland_saver
+    W_ENV=()
+    ends_with_one_line "WAYLAND_SOCKET=junk" 10 "WAYLAND_SOCKET"
+
+    # A socket that takes the connection and never says a word.
+    start_user_bg python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(4)
+time.sleep(600)' "$W_RUNTIME/wayland-mute"
+    wait_until 10 test -S "$W_RUNTIME/wayland-mute" || fail "no mute socket"
+    W_DISPLAY=wayland-mute
+    start_wayland_saver
+    ends_with_one_line "a socket that never answers" 25 "answer"
+    # The lock went with it: the next start is not taken for a second saver.
+    start_wayland_saver
+    ends_with_one_line "a second start at the mute socket" 25 "answer"
     ;;
 
   *) fail "unknown case $case_name" ;;

@@ -6,18 +6,25 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/posix/instance_lock.h"
 #include "app/start_saver.h"
 #include "settings/posix/ini_store.h"
 #include "window/end_program.h"
+#include "window/wayland/wayland_connection.h"
 #include "window/wayland/wayland_saver.h"
 
 namespace vemu {
 
 std::optional<int> run_on_wayland(const SettingOverrides& overrides, WaylandLayer layer) {
-  wl_display* display = wl_display_connect(nullptr);
-  if (!display) return std::nullopt;
+  std::string refusal;
+  wl_display* display = connect_to_compositor(refusal);
+  if (!display) {
+    if (refusal.empty()) return std::nullopt;
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 1;
+  }
 
   // Held for the whole life of the process; the kernel lets go of it however
   // the process ends.

@@ -93,8 +93,9 @@ struct OutputView {
 
 namespace {
 
-// How long the start waits for the compositor to size the scene's surface.
-constexpr auto kFirstSizeLimit = std::chrono::seconds(10);
+// How long the whole start may take, from the first round trip to the
+// scene's first size.
+constexpr auto kStartLimit = std::chrono::seconds(10);
 
 WaylandNews& news_of(void* data) {
   return *static_cast<WaylandNews*>(data);
@@ -123,8 +124,11 @@ void on_global_remove(void* data, wl_registry*, std::uint32_t name) {
 const wl_registry_listener kRegistryListener = {.global = on_global,
                                                 .global_remove = on_global_remove};
 
-// The answer to the round trip after a layer surface closed, and the
-// scene's frame callback.
+// The answers to the saver's round trips, and the scene's frame callback.
+void on_synced(void* data, wl_callback*, std::uint32_t) {
+  news_of(data).synced = true;
+}
+const wl_callback_listener kSyncListener = {.done = on_synced};
 void on_closing_answered(void* data, wl_callback*, std::uint32_t) {
   news_of(data).closing_answered = true;
 }
@@ -299,6 +303,7 @@ WaylandSaver::~WaylandSaver() {
 void WaylandSaver::tear_down() {
   destroy(m_frame, wl_callback_destroy);
   destroy(m_closing, wl_callback_destroy);
+  destroy(m_sync, wl_callback_destroy);
   m_target = nullptr;
   m_shown = nullptr;
   m_buffers.reset();
@@ -328,6 +333,7 @@ void WaylandSaver::act() {
   for (const auto& view : m_views) {
     if (view->news.toplevel_closed) m_end(0);
   }
+  if (news.synced) destroy(m_sync, wl_callback_destroy);
   if (news.frame_done) {
     destroy(m_frame, wl_callback_destroy);
     m_frame_pending = false;
@@ -710,11 +716,24 @@ bool WaylandSaver::dispatch(int timeout_ms, int flush_ms) {
 }
 
 std::string WaylandSaver::start() {
+  const auto limit = std::chrono::steady_clock::now() + kStartLimit;
+  // What is left of the start's time, in milliseconds; 0 once it is up.
+  const auto left_ms = [&limit] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limit - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+  };
   m_registry = wl_display_get_registry(m_display);
   wl_registry_add_listener(m_registry, &kRegistryListener, &m_news);
-  if (wl_display_roundtrip(m_display) < 0)
-    return "vemu: the Wayland compositor closed the connection";
-  act();
+  m_sync = wl_display_sync(m_display);
+  wl_callback_add_listener(m_sync, &kSyncListener, &m_news);
+  while (m_sync) {
+    if (left_ms() == 0) {
+      return "vemu: the Wayland compositor at WAYLAND_DISPLAY did not answer within " +
+             std::to_string(kStartLimit.count()) + " s";
+    }
+    if (!dispatch(left_ms(), left_ms())) return m_error;
+  }
   if (!m_compositor || !m_shm) {
     return "vemu: the Wayland compositor offers no shared-memory surfaces (wl_compositor 4, "
            "wl_shm)";
@@ -729,13 +748,10 @@ std::string WaylandSaver::start() {
   }
   m_started = true;
   act();
-  const auto limit = std::chrono::steady_clock::now() + kFirstSizeLimit;
   while (!follow_scene_size()) {
     if (!m_error.empty()) return m_error;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        limit - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return "vemu: the Wayland compositor put up no surface for the saver";
-    if (!dispatch(static_cast<int>(left.count()))) return m_error;
+    if (left_ms() == 0) return "vemu: the Wayland compositor put up no surface for the saver";
+    if (!dispatch(left_ms(), left_ms())) return m_error;
   }
   return m_error;
 }

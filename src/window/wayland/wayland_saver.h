@@ -44,6 +44,7 @@ struct WaylandNews {
   bool seat_changed = false;
   std::uint32_t seat_capabilities = 0;
   bool pressed = false;           // a key or a pointer button went down
+  bool synced = false;            // the start's first round trip came back
   bool closing_answered = false;  // the round trip after a layer surface closed
   bool frame_done = false;        // the scene's frame callback
 };
@@ -93,8 +94,10 @@ class WaylandSaver final : public EventPump {
   WaylandSaver& operator=(const WaylandSaver&) = delete;
 
   // Finds the compositor's interfaces, puts up the surfaces and waits for the
-  // scene's first size. Empty when the saver can run, otherwise one line
-  // saying why not.
+  // scene's first size, all of it within a time limit (a compositor that
+  // takes the connection and never answers must not keep the saver, and its
+  // single-instance lock, waiting for ever). Empty when the saver can run,
+  // otherwise one line saying why not.
   std::string start();
 
   const WindowMeasures& measures() const { return m_measures; }
@@ -149,6 +152,7 @@ class WaylandSaver final : public EventPump {
   wp_viewporter* m_viewporter = nullptr;
   wp_fractional_scale_manager_v1* m_fractional = nullptr;
   wp_single_pixel_buffer_manager_v1* m_single_pixel = nullptr;
+  wl_callback* m_sync = nullptr;
   wl_callback* m_closing = nullptr;
   bool m_started = false;
 
