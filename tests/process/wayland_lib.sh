@@ -34,15 +34,16 @@ as_user() {
 }
 
 # wait_until SECONDS CMD...: runs the command every 0.1 s until it succeeds;
-# fails when it has not within the limit.
+# fails when it has not within the limit (of time, however long each try
+# takes: a capture of a large output is slow).
 wait_until() {
-  local limit=$1 _
+  local end=$((SECONDS + $1))
   shift
-  for _ in $(seq $((limit * 10))); do
+  while :; do
     "$@" && return 0
+    ((SECONDS < end)) || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # start_sway CONFIG_LINES...: headless sway on its software renderer, with

@@ -24,6 +24,9 @@
 #   refusals    a socket that accepts and never answers, and WAYLAND_SOCKET
 #               naming no connection beside a good WAYLAND_DISPLAY: one line,
 #               status 1, and the single-instance lock let go
+#   xwayland    the X11 saver (QT_QPA_PLATFORM=xcb) on sway's Xwayland, two
+#               outputs and a bar: both outputs covered, the scene on the
+#               first, a key ends it
 #   wayland_saver.sh path/to/vemu path/to/vemu-render path/to/vemu-test-pointer CASE
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
@@ -37,7 +40,7 @@ W_POINTER=$W_HOME/bin/vemu-test-pointer
 # The colours of the desktop and the bar: the saver draws no red at all, so
 # any red left on an output is something it failed to cover.
 desktop_sway() {
-  start_sway "xwayland disable" \
+  start_sway "xwayland ${W_XWAYLAND:-disable}" \
     "output HEADLESS-1 mode 1024x768 position 0 0" \
     "${W_WALLPAPER-output * bg #ff00ff solid_color}" \
     "bar {" "  position top" "  colors {" "    background #ff0000" "  }" "}" "$@"
@@ -363,6 +366,25 @@ time.sleep(600)' "$W_RUNTIME/wayland-mute"
     # The lock went with it: the next start is not taken for a second saver.
     start_wayland_saver
     ends_with_one_line "a second start at the mute socket" 25 "answer"
+    ;;
+
+  xwayland)
+    command -v Xwayland >/dev/null || fail "Xwayland is not installed (scripts/test-packages.txt)"
+    W_XWAYLAND=enable desktop_sway
+    # The X display sway started, as its own clients see it.
+    as_user swaymsg exec 'echo $DISPLAY >$HOME/x-display' >/dev/null
+    wait_until 20 test -s "$W_HOME/x-display" || fail "sway started no Xwayland"
+    W_ENV=(DISPLAY="$(cat "$W_HOME/x-display")" QT_QPA_PLATFORM=xcb)
+    start_wayland_saver
+    W_ENV=()
+    wait_saver_up
+    wait_until 20 scene_below_bar || fail "no scene on the first output"
+    # Sway keeps every X window on the output with the focus; the second
+    # output's cover must still be there, not beside Form1.
+    sleep 1
+    saver_up || fail "an output shows the desktop after a second"
+    as_user wtype a
+    saver_ended "one wtype key"
     ;;
 
   *) fail "unknown case $case_name" ;;
