@@ -12,7 +12,9 @@
 #   background  --background draws under a mapped window, input leaves it
 #               running, SIGTERM and SIGINT end it by the signal
 #   weston      weston (no layer shell): the xdg fallback covers its output
-#               and shows frame k; --background is refused there
+#               and shows frame k, the damage given as the changed cells
+#               (tiles under sway, in the screens case); --background is
+#               refused there
 #   gone        the compositor goes away under a running saver (weston
 #               stopped, then killed; sway killed): the saver ends by itself,
 #               status 1, with one line
@@ -121,6 +123,19 @@ set_mode() {
 }
 output_sized() { [[ $(output_rect "$1") == "$2"+* ]]; }
 
+# frames_by_now: more frames than the saver started last can have drawn by
+# now and in the next few seconds (one a 60 ms bucket), however long the
+# tests before took on a busy machine.
+frames_by_now() { echo $((($(now_ms) - W_START_MS) / 60 + 100)); }
+
+# most_damage_a_commit: the most rectangles of damage any one commit of the
+# saver declared, from its protocol log (WAYLAND_DEBUG=1 in saver.log).
+most_damage_a_commit() {
+  awk '/-> wl_surface@[0-9]+\.damage_buffer/ { n++ }
+       /-> wl_surface@[0-9]+\.commit/ { if (n > most) most = n; n = 0 }
+       END { print most + 0 }' "$T_WORK/saver.log"
+}
+
 # A sanitizer's build reserves far more address space than any limit the
 # tests set.
 sanitized() { ldd "$VEMU" | grep -q libasan; }
@@ -141,7 +156,9 @@ case $case_name in
     # desktop, so the capture below with -c shows only that the saver's
     # frames stay exact with a pointer over them.)
     start_user_bg "$W_POINTER" move 400 300 sleep 120000
+    W_ENV=(WAYLAND_DEBUG=1)
     start_wayland_saver
+    W_ENV=()
     wait_saver_up
     pointer move 20 20
     # A screen full of drops and ripples, so that stale pixels would show.
@@ -150,14 +167,19 @@ case $case_name in
       fail "the scene's output is none of frames 1 to 600 ($T_WORK/scene-1.png)"
     ((k > 10)) || fail "frame $k: the saver had hardly begun"
     echo "scene output (pointer included) = frame $k"
+    # Sway repaints the bounding box of more than twenty rectangles: it is
+    # given tiles.
+    most=$(most_damage_a_commit)
+    ((most <= 20)) || fail "a commit declared $most rectangles of damage to sway"
     [[ $(brightest_of HEADLESS-2) == 0 ]] || fail "the second output is not black"
 
     # A new mode: from the next frame on, frames of the new size.
     as_user swaymsg output HEADLESS-1 mode 800x600 >/dev/null
     wait_until 20 output_is HEADLESS-1 800x600+0+0 || fail "the mode did not change"
     sleep 1
-    k2=$(capture_frame resized 800x600 $((k + 1)) $((k + 400)) -o HEADLESS-1) ||
-      fail "after the mode change the output is none of frames $((k + 1)) to $((k + 400)) at 800x600"
+    last=$(frames_by_now)
+    k2=$(capture_frame resized 800x600 $((k + 1)) "$last" -o HEADLESS-1) ||
+      fail "after the mode change the output is none of frames $((k + 1)) to $last at 800x600"
     echo "after the mode change = frame $k2 at 800x600"
     [[ $(brightest_of HEADLESS-2) == 0 ]] || fail "the second output is not black after the change"
 
@@ -166,8 +188,9 @@ case $case_name in
     as_user swaymsg output HEADLESS-1 scale 2 >/dev/null
     wait_until 20 output_is HEADLESS-1 400x300+0+0 || fail "the scale did not change"
     sleep 1
-    k2=$(capture_frame scaled 800x600 $((k2 + 1)) $((k2 + 400)) -o HEADLESS-1) ||
-      fail "at scale 2 the output is none of frames $((k2 + 1)) to $((k2 + 400)) at 800x600"
+    last=$(frames_by_now)
+    k2=$(capture_frame scaled 800x600 $((k2 + 1)) "$last" -o HEADLESS-1) ||
+      fail "at scale 2 the output is none of frames $((k2 + 1)) to $last at 800x600"
     echo "at scale 2 = frame $k2 at 800x600 device pixels"
 
     # An output that comes while it runs is covered too.
@@ -270,7 +293,9 @@ case $case_name in
     [[ $(wc -l <"$T_WORK/refused.txt") -eq 1 ]] && grep -q 'layer shell' "$T_WORK/refused.txt" ||
       fail "--background on weston said: $(cat "$T_WORK/refused.txt")"
 
+    W_ENV=(WAYLAND_DEBUG=1)
     start_wayland_saver
+    W_ENV=()
     shots=$W_HOME/shots
     mkdir -p "$shots"
     [[ ${#W_AS[@]} -gt 0 ]] && chown nobody:nogroup "$shots"
@@ -292,6 +317,11 @@ case $case_name in
     [[ -n $k ]] || fail "weston's output is none of frames 1 to 600 ($T_WORK/weston-1.png)"
     ((k > 10)) || fail "frame $k: the saver had hardly begun"
     echo "weston's output = frame $k"
+    # Weston repaints what it is told: it is given the changed cells, in
+    # bands, which a busy frame makes far more than twenty of.
+    most=$(most_damage_a_commit)
+    ((most > 20)) || fail "weston was given tiles: at most $most rectangles a commit"
+    echo "weston was given up to $most rectangles a commit"
     ;;
 
   gone)

@@ -85,20 +85,31 @@ std::size_t banded_boxes(const std::vector<Area>& areas) {
 // Frames drawn in place in two or three surfaces taking turns (the one the
 // compositor holds longer now and then skipped), as the Wayland window draws
 // into its buffers: a screen that receives, from the surface shown, only the
-// tiles the mask declares for each commit shows every frame exactly. Frames
+// damage the mask declares for each commit, in either shape, shows every
+// frame exactly. Frames
 // with no lines, with more lines than a surface notes, a move to another
 // output and a new size are among them.
-TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredTilesShowsEveryFrame) {
+TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredDamageShowsEveryFrame) {
+  enum class Shape { tiles, bands, cells };
   struct Case {
     const char* name;
     int width;
     int height;
     int count;
+    Shape shape;
   };
   const Case cases[] = {
-      {"two buffers", 640, 480, 2}, {"three buffers", 259, 131, 3},
-      {"one pixel", 1, 1, 2},       {"thin", 257, 3, 2},
-      {"tall", 4, 300, 3},
+      {"two buffers, tiles", 640, 480, 2, Shape::tiles},
+      {"two buffers, bands", 640, 480, 2, Shape::bands},
+      {"two buffers, cells", 640, 480, 2, Shape::cells},
+      {"three buffers, tiles", 259, 131, 3, Shape::tiles},
+      {"three buffers, bands", 259, 131, 3, Shape::bands},
+      {"one pixel, tiles", 1, 1, 2, Shape::tiles},
+      {"one pixel, bands", 1, 1, 2, Shape::bands},
+      {"thin, tiles", 257, 3, 2, Shape::tiles},
+      {"thin, bands", 257, 3, 2, Shape::bands},
+      {"tall, tiles", 4, 300, 3, Shape::tiles},
+      {"tall, bands", 4, 300, 3, Shape::bands},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,7 +151,17 @@ TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredTilesShowsEveryFrame) {
       draw_frame(target, lines);
 
       mask.add_frame(target, shown);
-      mask.take_tiles(tiles);
+      switch (c.shape) {
+        case Shape::tiles:
+          mask.take_tiles(tiles);
+          break;
+        case Shape::bands:
+          mask.take_bands(tiles, 4, 8);
+          break;
+        case Shape::cells:
+          mask.take_bands(tiles, 1, 1);
+          break;
+      }
       EXPECT_TRUE(mask.empty());
       for (const Area& a : tiles) {
         ASSERT_FALSE(a.empty());
@@ -237,6 +258,29 @@ TEST(ChangeMaskTest, TilesAreWholeCellsOfAFixedGrid) {
                      {0, 0, 100, 4}, {200, 0, 300, 4}, {100, 4, 200, 8}, {0, 36, 300, 42}}));
   mask.take_tiles(out);
   EXPECT_TRUE(out.empty());
+}
+
+// Bands are the changed cells themselves, each band of rows of cells taken
+// together and its runs joined over gaps of up to the given cells: nothing
+// outside a band's runs, nothing overlapping.
+TEST(ChangeMaskTest, BandsAreTheChangedCellsJoinedOverSmallGaps) {
+  ChangeMask mask;
+  mask.resize(300, 42);  // 75 x 11 cells
+  std::vector<Area> out;
+  mask.take_bands(out, 4, 8);
+  EXPECT_EQ(out, (std::vector<Area>{{0, 0, 300, 42}})) << "a new mask is all changed";
+
+  Surface s(300, 42);
+  s.line(8, 1, 8, 1, Rgb{0, 0, 255});        // cell 2 of row 0
+  s.line(44, 14, 44, 14, Rgb{0, 0, 255});    // cell 11 of row 3: 8 cells on, joined
+  s.line(84, 2, 84, 2, Rgb{0, 0, 255});      // cell 21 of row 0: 9 cells on, apart
+  s.line(296, 41, 299, 41, Rgb{0, 0, 255});  // the last cells of the last row
+  mask.add_cells(s.drawn_cells());
+  mask.take_bands(out, 4, 8);
+  // Bands of rows 0-3, 4-7 and 8-10, the last cut at the image's edge.
+  EXPECT_EQ(out, (std::vector<Area>{{8, 0, 48, 16}, {84, 0, 88, 16}, {296, 32, 300, 42}}));
+  mask.take_bands(out, 4, 8);
+  EXPECT_TRUE(out.empty()) << "what was taken no longer counts as changed";
 }
 
 }  // namespace

@@ -10,15 +10,20 @@ namespace vemu {
 
 // What a commit declares as damaged: the cells of Surface::kCell pixels
 // square that differ between the frame shown before and the frame shown
-// now, handed out as whole tiles of a fixed grid.
+// now, handed out in one of two shapes, for two kinds of compositor.
 //
-// Why tiles: wlroots compositors (sway among them) repaint the union of a
-// commit's damage and the previous one's, and once that union has more than
-// twenty rectangles they repaint its bounding box instead, which for drops
-// spread over the screen is nearly all of it. Damage made of tiles of one
-// grid stays a set of those tiles under any union, so two frames together
-// never come to more than kTileRows times (kTileColumns + 1) / 2 rectangles,
-// and the compositor repaints only tiles where something changed.
+// Tiles, for wlroots compositors (sway among them): they repaint the union
+// of a commit's damage and the previous one's, and once that union has more
+// than twenty rectangles they repaint its bounding box instead, which for
+// drops spread over the screen is nearly all of it. Damage made of tiles of
+// one grid stays a set of those tiles under any union, so two frames
+// together never come to more than kTileRows times (kTileColumns + 1) / 2
+// rectangles, and the compositor repaints only tiles where something
+// changed.
+//
+// Bands, for compositors that repaint exactly what they are told (weston):
+// the cells themselves, band by band of cell rows, each band's runs joined
+// over small gaps, so that few rectangles cover little more than the cells.
 class ChangeMask {
  public:
   static constexpr int kTileRows = 10;
@@ -46,7 +51,20 @@ class ChangeMask {
   void take_tiles(std::vector<Surface::Area>& out, int rows = kTileRows,
                   int columns = kTileColumns);
 
+  // The changed cells themselves: bands of band_rows rows of cells (the
+  // last cut at the image's edge), each band's runs joined over gaps of up
+  // to gap_cells cells, into out (cleared first), left to right and top to
+  // bottom, disjoint; then nothing counts as changed any more.
+  void take_bands(std::vector<Surface::Area>& out, int band_rows, int gap_cells);
+
  private:
+  // Everything as one rectangle into out, when all of it changed (or nothing
+  // is there); false, and out empty, otherwise.
+  bool take_all(std::vector<Surface::Area>& out);
+  // The cells of rows first..last-1 together into m_band; then they no
+  // longer count as changed.
+  void take_rows(int first, int last);
+
   int m_width = 0;
   int m_height = 0;
   int m_cols = 0;

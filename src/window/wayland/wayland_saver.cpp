@@ -97,6 +97,24 @@ namespace {
 // scene's first size.
 constexpr auto kStartLimit = std::chrono::seconds(10);
 
+// The damage declared to a compositor that repaints exactly what it is told:
+// the changed cells in bands of 4 rows of cells (16 pixels), runs joined over
+// gaps of up to 8 cells (32 pixels). At 200/40/255 and 1920x1080 that is some
+// 490 rectangles a commit and 11 % of the image, where the cells themselves
+// come to 2300 and 5 %: weston pays for every rectangle in region
+// arithmetic (each one joined to all before it), which costs it more than
+// the pixels saved (docs/costs.md has the figures).
+constexpr int kBandRows = 4;
+constexpr int kBandGap = 8;
+
+// Globals that only wlroots compositors offer. KWin offers the wlroots layer
+// shell and data control too, so those two tell nothing.
+bool only_wlroots_offers(std::string_view interface) {
+  return interface == "zwlr_screencopy_manager_v1" || interface == "zwlr_output_manager_v1" ||
+         interface == "zwlr_export_dmabuf_manager_v1" ||
+         interface == "zwlr_gamma_control_manager_v1";
+}
+
 WaylandNews& news_of(void* data) {
   return *static_cast<WaylandNews*>(data);
 }
@@ -375,6 +393,7 @@ void WaylandSaver::act() {
 
 void WaylandSaver::bind(const WaylandNews::Global& global) {
   const std::string_view is(global.interface);
+  if (only_wlroots_offers(is)) m_collapses_damage = true;
   if (is == wl_compositor_interface.name) {
     // Version 4 for damage in buffer pixels.
     if (global.version >= 4 && !m_compositor)
@@ -646,7 +665,11 @@ void WaylandSaver::present() {
 
   wl_surface* surface = m_scene->surface;
   wl_surface_attach(surface, b->buffer, 0, 0);
-  m_damage.take_tiles(m_changed);
+  if (m_collapses_damage) {
+    m_damage.take_tiles(m_changed);
+  } else {
+    m_damage.take_bands(m_changed, kBandRows, kBandGap);
+  }
   for (const Surface::Area& a : m_changed) {
     wl_surface_damage_buffer(surface, a.left, a.top, a.width(), a.height());
   }

@@ -68,8 +68,14 @@ struct WaylandNews {
 // compositor does not hold (two of them, one shared-memory pool), which is
 // a Surface of its own: its clear takes away exactly the lines of the frame
 // it held before, so no pixel is copied. A commit declares as damage the
-// cells the frame shown before and the one shown now drew in, as whole tiles
-// (ChangeMask). A frame callback gates the next frame, so an output the
+// cells the frame shown before and the one shown now drew in (ChangeMask),
+// in the shape that costs the compositor least: a wlroots compositor (sway)
+// repaints the bounding box of more than twenty rectangles, and is given
+// whole tiles of a fixed grid; any other (weston, KWin, GNOME's Mutter)
+// repaints what it is told, and is given the cells merged into bands. A
+// wlroots compositor is known by the protocols only wlroots offers, which
+// the registry lists before anything is drawn; a name in the environment
+// could be anyone's. A frame callback gates the next frame, so an output the
 // compositor does not paint costs no frames.
 //
 // Covers: one black buffer of a single pixel, which the viewporter scales to
@@ -177,6 +183,8 @@ class WaylandSaver final : public EventPump {
   ChangeMask m_damage;
   wl_callback* m_frame = nullptr;
   bool m_frame_pending = false;
+  // A wlroots compositor: damage as tiles.
+  bool m_collapses_damage = false;
   std::string m_error;
 };
 
