@@ -318,9 +318,11 @@ case $case_name in
     ((k > 10)) || fail "frame $k: the saver had hardly begun"
     echo "weston's output = frame $k"
     # Weston repaints what it is told: it is given the changed cells, in
-    # bands, which a busy frame makes far more than twenty of.
+    # bands, which a busy frame makes far more than twenty of (and never
+    # more than 512).
     most=$(most_damage_a_commit)
-    ((most > 20)) || fail "weston was given tiles: at most $most rectangles a commit"
+    ((most > 20 && most <= 512)) ||
+      fail "weston was given $most rectangles in a commit, not the bands of changed cells"
     echo "weston was given up to $most rectangles a commit"
     ;;
 

@@ -90,7 +90,7 @@ std::size_t banded_boxes(const std::vector<Area>& areas) {
 // with no lines, with more lines than a surface notes, a move to another
 // output and a new size are among them.
 TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredDamageShowsEveryFrame) {
-  enum class Shape { tiles, bands, cells };
+  enum class Shape { tiles, bands, cells, few_bands };
   struct Case {
     const char* name;
     int width;
@@ -102,6 +102,8 @@ TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredDamageShowsEveryFrame) {
       {"two buffers, tiles", 640, 480, 2, Shape::tiles},
       {"two buffers, bands", 640, 480, 2, Shape::bands},
       {"two buffers, cells", 640, 480, 2, Shape::cells},
+      {"two buffers, at most 8 bands", 640, 480, 2, Shape::few_bands},
+      {"thin, at most 8 bands", 257, 3, 2, Shape::few_bands},
       {"three buffers, tiles", 259, 131, 3, Shape::tiles},
       {"three buffers, bands", 259, 131, 3, Shape::bands},
       {"one pixel, tiles", 1, 1, 2, Shape::tiles},
@@ -160,6 +162,13 @@ TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredDamageShowsEveryFrame) {
           break;
         case Shape::cells:
           mask.take_bands(tiles, 1, 1);
+          break;
+        case Shape::few_bands:
+          mask.take_bands(tiles, 1, 1, 8);
+          // Only a band as tall as the image may come to more.
+          if (tiles.size() > 8) {
+            ASSERT_EQ(tiles.front().bottom, height);
+          }
           break;
       }
       EXPECT_TRUE(mask.empty());

@@ -63,15 +63,12 @@ bool ChangeMask::take_all(std::vector<Surface::Area>& out) {
   return true;
 }
 
-void ChangeMask::take_rows(int first, int last) {
+void ChangeMask::gather_rows(int first, int last) {
   m_band.resize(static_cast<std::size_t>(m_words));
   std::fill(m_band.begin(), m_band.end(), 0);
   for (int row = first; row < last; ++row) {
-    std::uint64_t* words = m_bits.data() + static_cast<std::size_t>(row) * m_words;
-    for (int w = 0; w < m_words; ++w) {
-      m_band[static_cast<std::size_t>(w)] |= words[w];
-      words[w] = 0;
-    }
+    const std::uint64_t* words = m_bits.data() + static_cast<std::size_t>(row) * m_words;
+    for (int w = 0; w < m_words; ++w) m_band[static_cast<std::size_t>(w)] |= words[w];
   }
 }
 
@@ -82,7 +79,7 @@ void ChangeMask::take_tiles(std::vector<Surface::Area>& out, int rows, int colum
   for (int tile_row = 0; tile_row < rows; ++tile_row) {
     const int first = tile_row * m_rows / rows;
     const int last = (tile_row + 1) * m_rows / rows;
-    take_rows(first, last);
+    gather_rows(first, last);
     const int top = first * kCell;
     const int bottom = std::min(last * kCell, m_height);
     int run_start = -1;  // the first tile column of the run not yet put out
@@ -97,14 +94,25 @@ void ChangeMask::take_tiles(std::vector<Surface::Area>& out, int rows, int colum
       }
     }
   }
+  std::fill(m_bits.begin(), m_bits.end(), 0);
 }
 
-void ChangeMask::take_bands(std::vector<Surface::Area>& out, int band_rows, int gap_cells) {
+void ChangeMask::take_bands(std::vector<Surface::Area>& out, int band_rows, int gap_cells,
+                            std::size_t most) {
   if (take_all(out)) return;
-  band_rows = std::max(band_rows, 1);
+  for (band_rows = std::max(band_rows, 1), gap_cells = std::max(gap_cells, 1);;
+       band_rows *= 2, gap_cells *= 2) {
+    put_bands(out, band_rows, gap_cells);
+    if (out.size() <= most || band_rows >= m_rows) break;
+  }
+  std::fill(m_bits.begin(), m_bits.end(), 0);
+}
+
+void ChangeMask::put_bands(std::vector<Surface::Area>& out, int band_rows, int gap_cells) {
+  out.clear();
   for (int first = 0; first < m_rows; first += band_rows) {
     const int last = std::min(first + band_rows, m_rows);
-    take_rows(first, last);
+    gather_rows(first, last);
     const int top = first * kCell;
     const int bottom = std::min(last * kCell, m_height);
     int run_start = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -54,16 +55,20 @@ class ChangeMask {
   // The changed cells themselves: bands of band_rows rows of cells (the
   // last cut at the image's edge), each band's runs joined over gaps of up
   // to gap_cells cells, into out (cleared first), left to right and top to
-  // bottom, disjoint; then nothing counts as changed any more.
-  void take_bands(std::vector<Surface::Area>& out, int band_rows, int gap_cells);
+  // bottom, disjoint; then nothing counts as changed any more. Past `most`
+  // rectangles, the bands are made twice as tall and the gaps twice as wide,
+  // until there are few enough (or one band is the whole height).
+  void take_bands(std::vector<Surface::Area>& out, int band_rows, int gap_cells,
+                  std::size_t most = SIZE_MAX);
 
  private:
   // Everything as one rectangle into out, when all of it changed (or nothing
   // is there); false, and out empty, otherwise.
   bool take_all(std::vector<Surface::Area>& out);
-  // The cells of rows first..last-1 together into m_band; then they no
-  // longer count as changed.
-  void take_rows(int first, int last);
+  // The cells of rows first..last-1 together into m_band.
+  void gather_rows(int first, int last);
+  // One pass of take_bands(), at one grain, leaving the cells as they are.
+  void put_bands(std::vector<Surface::Area>& out, int band_rows, int gap_cells);
 
   int m_width = 0;
   int m_height = 0;

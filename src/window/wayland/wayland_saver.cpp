@@ -99,13 +99,16 @@ constexpr auto kStartLimit = std::chrono::seconds(10);
 
 // The damage declared to a compositor that repaints exactly what it is told:
 // the changed cells in bands of 4 rows of cells (16 pixels), runs joined over
-// gaps of up to 8 cells (32 pixels). At 200/40/255 and 1920x1080 that is some
-// 490 rectangles a commit and 11 % of the image, where the cells themselves
-// come to 2300 and 5 %: weston pays for every rectangle in region
-// arithmetic (each one joined to all before it), which costs it more than
-// the pixels saved (docs/costs.md has the figures).
+// gaps of up to 8 cells (32 pixels), coarser (twice the rows and the gap)
+// while that makes more than 512 rectangles. At 200/40/255 that is some 490
+// rectangles and 11 % of the image a commit at 1920x1080, 500 and 10 % at
+// 3840x2160 (bands of 8 rows), where the cells themselves come to 2300 and
+// 4800: weston pays for every rectangle in region arithmetic (each one
+// joined to all before it) and the saver for sending it, which cost more
+// than the pixels saved (docs/costs.md has the figures).
 constexpr int kBandRows = 4;
 constexpr int kBandGap = 8;
+constexpr std::size_t kMostBands = 512;
 
 // Globals that only wlroots compositors offer. KWin offers the wlroots layer
 // shell and data control too, so those two tell nothing.
@@ -668,7 +671,7 @@ void WaylandSaver::present() {
   if (m_collapses_damage) {
     m_damage.take_tiles(m_changed);
   } else {
-    m_damage.take_bands(m_changed, kBandRows, kBandGap);
+    m_damage.take_bands(m_changed, kBandRows, kBandGap, kMostBands);
   }
   for (const Surface::Area& a : m_changed) {
     wl_surface_damage_buffer(surface, a.left, a.top, a.width(), a.height());
