@@ -116,14 +116,14 @@ pixel_sum() {
 # frame_of CAPTURE SIZE FROM TO: a frame k in FROM..TO that vemu-render
 # ($RENDER) draws at SIZE with the test's settings and the capture equals, or
 # nothing. Each frame costs a run of the tool from the first frame, so the
-# frames are tried nearest first to where the saver should be by now (one
-# frame a 60 ms bucket since it started, as W_START_MS says), and each sum is
-# kept for the next look.
+# frames are tried nearest first to where the saver should be by now (W_GUESS
+# when set; otherwise one frame a 60 ms bucket since it started, as
+# W_START_MS says), and each sum is kept for the next look.
 frame_of() {
   local sum n sums=$T_WORK/frames-$2.txt guess step
   sum=$(pixel_sum "$1")
   touch "$sums"
-  guess=$((($(now_ms) - W_START_MS) / 60))
+  guess=${W_GUESS:-$((($(now_ms) - W_START_MS) / 60))}
   ((guess < $3)) && guess=$3
   ((guess > $4)) && guess=$4
   for step in $(seq 0 $(($4 - $3))); do

@@ -26,6 +26,10 @@
 #   refusals    a socket that accepts and never answers, and WAYLAND_SOCKET
 #               naming no connection beside a good WAYLAND_DISPLAY: one line,
 #               status 1, and the single-instance lock let go
+#   kwin        KDE Plasma's KWin (virtual, two outputs, the layer shell):
+#               the first output shows exactly frame k, the second is black
+#   gnome       GNOME Shell (headless, two monitors, no layer shell): the
+#               same with the xdg fallback
 #   xwayland    the X11 saver (QT_QPA_PLATFORM=xcb) on sway's Xwayland, two
 #               outputs and a bar: both outputs covered, the scene on the
 #               first, a key ends it
@@ -127,6 +131,15 @@ output_sized() { [[ $(output_rect "$1") == "$2"+* ]]; }
 # now and in the next few seconds (one a 60 ms bucket), however long the
 # tests before took on a busy machine.
 frames_by_now() { echo $((($(now_ms) - W_START_MS) / 60 + 100)); }
+
+# frames_attached: how many buffers the saver has attached so far to its
+# first surface (the scene's, on the first output), from its protocol log.
+frames_attached() {
+  awk '!surface && /create_surface\(new id wl_surface@/ {
+         surface = $0; sub(/.*new id /, "", surface); sub(/\).*/, "", surface) }
+       surface && index($0, "-> " surface ".attach(") { n++ }
+       END { print n + 0 }' "$T_WORK/saver.log"
+}
 
 # most_damage_a_commit: the most rectangles of damage any one commit of the
 # saver declared, from its protocol log (WAYLAND_DEBUG=1 in saver.log).
@@ -398,6 +411,55 @@ time.sleep(600)' "$W_RUNTIME/wayland-mute"
     # The lock went with it: the next start is not taken for a second saver.
     start_wayland_saver
     ends_with_one_line "a second start at the mute socket" 25 "answer"
+    ;;
+
+  kwin | gnome)
+    source "$(dirname "$0")/desktop_lib.sh"
+    # The damage is given as bands of changed cells here: the exact frames
+    # show that these compositors repaint all of it.
+    if [[ $case_name == kwin ]]; then
+      start_kwin 2 1024 768
+      scene=(Virtual-0 "$T_WORK/shot.png" 1024x768+0+0)
+      black=(Virtual-1 "$T_WORK/shot.png" 1024x768+0+0)
+    else
+      # Shell's notices (at the start: no screen lock without its display
+      # manager) come above every window, a full-screen one's too, for a
+      # few seconds: banners off, in settings of the test's own.
+      mkdir -p "$W_HOME/.config/glib-2.0/settings"
+      printf '[org/gnome/desktop/notifications]\nshow-banners=false\n' \
+        >"$W_HOME/.config/glib-2.0/settings/keyfile"
+      [[ ${#W_AS[@]} -gt 0 ]] && chown -R nobody:nogroup "$W_HOME/.config"
+      DESKTOP_ENV=(GSETTINGS_BACKEND=keyfile)
+      start_gnome_shell 1024x768 800x600
+      DESKTOP_ENV=()
+      # One picture of the whole stage, the monitors side by side.
+      scene=(- "$T_WORK/shot.png" 1024x768+0+0)
+      black=(- "$T_WORK/shot.png" 800x600+1024+0)
+    fi
+    # The protocol log counts the frames shown: these compositors may paint
+    # fewer than one a 60 ms bucket, and the search starts at that count.
+    W_ENV=(WAYLAND_DEBUG=1)
+    start_wayland_saver
+    W_ENV=()
+    sleep 3
+    still_running "$SAVER_PID" || fail "the saver ended: $(tail -3 "$T_WORK/saver.log")"
+    k=
+    for i in 1 2 3 4 5; do
+      desktop_shot "${scene[0]}" "${scene[1]}" || fail "no screenshot from $case_name"
+      W_GUESS=$(frames_attached)
+      convert "${scene[1]}" -crop "${scene[2]}" +repage "$T_WORK/scene-$i.png"
+      k=$(frame_of "$T_WORK/scene-$i.png" 1024x768 1 "$(frames_by_now)")
+      [[ -n $k ]] && break
+      sleep 0.2
+    done
+    W_GUESS=
+    [[ -n $k ]] || fail "the first output is none of the saver's frames ($T_WORK/scene-1.png)"
+    ((k > 10)) || fail "frame $k: the saver had hardly begun"
+    echo "$case_name's first output = frame $k"
+    desktop_shot "${black[0]}" "${black[1]}" || fail "no screenshot from $case_name"
+    convert "${black[1]}" -crop "${black[2]}" +repage "$T_WORK/second.png"
+    [[ $(brightest "$T_WORK/second.png") == 0 ]] || fail "the second output is not black"
+    stop_desktop
     ;;
 
   xwayland)
