@@ -13,6 +13,8 @@
 # environment for the compositor goes in DESKTOP_ENV. Sourced after
 # wayland_lib.sh.
 
+DESKTOP_GNOME_SHELL=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/lib/gnome-shell-headless.sh
+
 # The session's own bus, for talking to the compositor (its screenshots).
 desktop_bus() {
   tr '\0' '\n' <"/proc/$DESKTOP_SERVER/environ" | grep '^DBUS_SESSION_BUS_ADDRESS='
@@ -37,26 +39,17 @@ start_kwin() {
   wait_until 60 desktop_up kwin_wayland || fail "KWin did not start: $(tail -5 "$T_WORK/kwin.log")"
 }
 
-# start_gnome_shell SIZE...: in a session mode of the tests' own, like the
-# user's but without the overview, which Shell otherwise opens at the start
-# (over any window, the saver's too). Shell also wants a system bus: a
-# private one, with nothing on it.
+# start_gnome_shell SIZE...: without the overview, on a private system bus
+# (scripts/lib/gnome-shell-headless.sh).
 start_gnome_shell() {
   command -v gnome-shell >/dev/null || fail "gnome-shell is not installed (scripts/test-packages.txt)"
   local monitors=() size
   for size in "$@"; do monitors+=(--virtual-monitor "$size"); done
-  mkdir -p "$W_HOME/share/gnome-shell/modes"
-  echo '{"parentMode": "user", "hasOverview": false}' >"$W_HOME/share/gnome-shell/modes/vemu-test.json"
-  cat >"$W_HOME/gnome-shell.sh" <<'EOS'
-dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/system-bus" --nofork --nopidfile &
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system-bus"
-exec dbus-run-session -- gnome-shell --headless --wayland --no-x11 --mode=vemu-test \
-  --wayland-display wayland-gnome "$@"
-EOS
-  [[ ${#W_AS[@]} -gt 0 ]] && chown -R nobody:nogroup "$W_HOME/share" "$W_HOME/gnome-shell.sh"
+  mkdir -p "$W_HOME/share"
+  [[ ${#W_AS[@]} -gt 0 ]] && chown nobody:nogroup "$W_HOME/share"
   W_DISPLAY=
-  start_user_bg XDG_DATA_DIRS="$W_HOME/share:/usr/share" ${DESKTOP_ENV[@]+"${DESKTOP_ENV[@]}"} \
-    bash "$W_HOME/gnome-shell.sh" "${monitors[@]}" >"$T_WORK/gnome-shell.log" 2>&1
+  start_user_bg ${DESKTOP_ENV[@]+"${DESKTOP_ENV[@]}"} bash "$DESKTOP_GNOME_SHELL" \
+    "$W_HOME/share" wayland-gnome "${monitors[@]}" >"$T_WORK/gnome-shell.log" 2>&1
   DESKTOP_PID=$BG_PID
   W_DISPLAY=wayland-gnome
   wait_until 60 desktop_up gnome-shell ||
