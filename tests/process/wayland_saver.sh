@@ -6,6 +6,8 @@
 #               a mode change the frames are at the new size, at a scale of 2
 #               in device pixels; an output that comes later is covered
 #   keys        one key of a virtual keyboard (wtype) ends it, status 0
+#   new_keyboard  the first key of a keyboard that comes while the saver runs
+#               ends it; a key held since before the start does not
 #   pointer     motion and the wheel leave it running; a button ends it
 #   swayidle    swayidle starts it after its timeout and again after the next
 #               idle period; a second start while it runs ends at once
@@ -57,6 +59,7 @@ desktop_sway() {
   wait_until 20 has_red HEADLESS-2 || fail "no desktop on the second output"
   # A keyboard from the start, as every seat has one: the first key a test
   # types then comes, as from a second keyboard, just after its own keymap.
+  [[ ${W_KEYBOARD-yes} == yes ]] || return 0
   start_user_bg wtype -s 600000
   wait_until 20 seat_has_keyboard || fail "no keyboard on the seat"
 }
@@ -223,6 +226,33 @@ case $case_name in
     wait_saver_up
     as_user wtype a
     saver_ended "one wtype key"
+    ;;
+
+  new_keyboard)
+    # As a wireless keyboard wakes on its first press: a virtual one made at
+    # that moment, its key sent with it, races the seat's news of it. The
+    # key arrives as held when the saver's keyboard enters, whichever
+    # wins; it was pressed while the saver ran and must end it every time.
+    W_KEYBOARD=no desktop_sway
+    for round in 1 2 3 4 5 6 7 8; do
+      start_wayland_saver
+      wait_saver_up
+      as_user wtype a
+      saver_ended "the first key of a keyboard that came in round $round"
+    done
+    # The other side of it: a key held down since before the start (as the
+    # one that started the saver may be) is held at the enter and leaves
+    # it running; a key pressed later ends it.
+    start_user_bg wtype -P a -s 600000
+    held_key=$BG_PID
+    wait_until 20 seat_has_keyboard || fail "no keyboard on the seat"
+    start_wayland_saver
+    wait_saver_up
+    sleep 1.5
+    still_running "$SAVER_PID" || fail "a key held since before the start ended the saver"
+    as_user wtype b
+    saver_ended "a key pressed beside the one held"
+    kill "$held_key"
     ;;
 
   pointer)

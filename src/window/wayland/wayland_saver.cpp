@@ -96,6 +96,9 @@ namespace {
 // How long the whole start may take, from the first round trip to the
 // scene's first size.
 constexpr auto kStartLimit = std::chrono::seconds(10);
+// How long after the start a key held at the keyboard's enter may still be
+// the one that started the saver.
+constexpr auto kStartKeyGrace = std::chrono::seconds(1);
 
 // The damage declared to a compositor that repaints exactly what it is told:
 // the changed cells in bands of 4 rows of cells (16 pixels), runs joined over
@@ -273,9 +276,11 @@ const wl_pointer_listener kPointerListener = {.enter = on_pointer_enter,
 void on_keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) {
   ::close(fd);
 }
-// Keys already held when the saver's surface gets the keyboard were pressed
-// before it came up; they do not end it.
-void on_key_enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+// Keys already held when the saver's surface gets the keyboard: whether they
+// end it is act()'s to say.
+void on_key_enter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys) {
+  if (keys->size > 0) news_of(data).keys_held_at_enter = true;
+}
 void on_key_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
 void on_key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
             std::uint32_t state) {
@@ -351,6 +356,7 @@ void WaylandSaver::act() {
   WaylandNews news = std::move(m_news);
   m_news = {};
   if (news.pressed && m_input_ends) m_end(0);
+  if (news.keys_held_at_enter && m_input_ends && held_keys_were_pressed_here()) m_end(0);
   for (const auto& view : m_views) {
     if (view->news.toplevel_closed) m_end(0);
   }
@@ -392,6 +398,17 @@ void WaylandSaver::act() {
   }
   if (!m_scene) choose_scene();
   for (auto& view : m_views) follow_view(*view);
+}
+
+// The key that started the saver may still be down as its surface gets the
+// keyboard, and must not end it. But keys held at the enter of a keyboard
+// that came while the saver ran (a wireless one wakes on its first press, and
+// that press races the seat's news of it), or at an enter well after the
+// start (a compositor enters again for a keyboard it adds), went down while
+// the saver ran: any key ends it.
+bool WaylandSaver::held_keys_were_pressed_here() const {
+  if (!m_up_since) return false;
+  return m_keyboard_came_later || std::chrono::steady_clock::now() - *m_up_since > kStartKeyGrace;
 }
 
 void WaylandSaver::bind(const WaylandNews::Global& global) {
@@ -451,6 +468,7 @@ void WaylandSaver::follow_seat(std::uint32_t caps) {
   }
   if (keyboard && !m_keyboard) {
     m_keyboard = wl_seat_get_keyboard(m_seat);
+    m_keyboard_came_later = m_up_since.has_value();
     wl_keyboard_add_listener(m_keyboard, &kKeyboardListener, &m_news);
   } else if (!keyboard) {
     destroy(m_keyboard, wl_keyboard_destroy);
@@ -779,6 +797,7 @@ std::string WaylandSaver::start() {
     if (left_ms() == 0) return "vemu: the Wayland compositor put up no surface for the saver";
     if (!dispatch(left_ms(), left_ms())) return m_error;
   }
+  if (m_error.empty()) m_up_since = std::chrono::steady_clock::now();
   return m_error;
 }
 

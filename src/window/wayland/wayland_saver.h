@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,11 @@ struct WaylandNews {
   std::vector<std::uint32_t> withdrawn;  // and those it took back
   bool seat_changed = false;
   std::uint32_t seat_capabilities = 0;
-  bool pressed = false;           // a key or a pointer button went down
-  bool synced = false;            // the start's first round trip came back
-  bool closing_answered = false;  // the round trip after a layer surface closed
-  bool frame_done = false;        // the scene's frame callback
+  bool pressed = false;             // a key or a pointer button went down
+  bool keys_held_at_enter = false;  // the keyboard entered with keys down
+  bool synced = false;              // the start's first round trip came back
+  bool closing_answered = false;    // the round trip after a layer surface closed
+  bool frame_done = false;          // the scene's frame callback
 };
 
 // The saver's window on a Wayland compositor: one surface on every output,
@@ -128,6 +131,7 @@ class WaylandSaver final : public EventPump {
   void act();
   void bind(const WaylandNews::Global& global);
   void follow_seat(std::uint32_t capabilities);
+  bool held_keys_were_pressed_here() const;
   void make_surfaces(OutputView& view);
   void destroy_view(OutputView& view);
   void choose_scene();
@@ -161,6 +165,9 @@ class WaylandSaver final : public EventPump {
   wl_callback* m_sync = nullptr;
   wl_callback* m_closing = nullptr;
   bool m_started = false;
+  // When start() put the saver up; and whether the seat's keyboard came after.
+  std::optional<std::chrono::steady_clock::time_point> m_up_since;
+  bool m_keyboard_came_later = false;
 
   // In the order the compositor advertised the outputs.
   std::vector<std::unique_ptr<OutputView>> m_views;
