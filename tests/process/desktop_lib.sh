@@ -79,6 +79,15 @@ stop_desktop() {
   wait "$DESKTOP_PID" 2>/dev/null || true
 }
 
+# A test that fails ends by lib.sh's cleanup, which kills only the processes
+# it started: the compositor and the buses under the session would outlive
+# the test.
+desktop_cleanup() {
+  [[ -z ${DESKTOP_PID-} ]] || stop_desktop
+  t_cleanup
+}
+trap desktop_cleanup EXIT
+
 # desktop_shot OUTPUT FILE
 desktop_shot() {
   local shots=$W_HOME/shots bus
