@@ -230,14 +230,16 @@ case $case_name in
 
   new_keyboard)
     # As a wireless keyboard wakes on its first press: a virtual one made at
-    # that moment, its key sent with it, races the seat's news of it. The
-    # key arrives as held when the saver's keyboard enters, whichever
-    # wins; it was pressed while the saver ran and must end it every time.
+    # that moment, its key pressed at once and held as long as a finger
+    # holds one, races the seat's news of it. Whichever wins, the key is
+    # down when the saver's keyboard enters, or goes down after; it was
+    # pressed while the saver ran and must end it every time. (A press and
+    # release both over before the saver has the keyboard reach no client.)
     W_KEYBOARD=no desktop_sway
     for round in 1 2 3 4 5 6 7 8; do
       start_wayland_saver
       wait_saver_up
-      as_user wtype a
+      as_user wtype -P a -s 150 -p a
       saver_ended "the first key of a keyboard that came in round $round"
     done
     # The other side of it: a key held down since before the start (as the
