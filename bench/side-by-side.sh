@@ -322,7 +322,10 @@ for size in $sizes; do
   declare -A own=() xvfb=() total=() sent=()
   for round in $(seq "$rounds"); do
     for s in "${subjects[@]}"; do
-      read -r a b m <<<"$(one_round "$size" "$s")"
+      # A round that fails (a subject gone during its warm-up) ends the run
+      # rather than leaving a row of nothing.
+      result=$(one_round "$size" "$s") || exit 1
+      read -r a b m <<<"$result"
       own[$s]+="$a "
       xvfb[$s]+="$b "
       sent[$s]+="$m "
