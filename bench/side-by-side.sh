@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What the saver costs beside its peers, in one run: every subject runs in a
-# display server of its own (an X server, or a headless sway), one after the
-# other in interleaved rounds (so that a slow minute of the machine falls on
-# all of them alike), and the medians of the rounds are printed with each
-# subject's ratio to the first.
+# display server of its own (an X server, or a headless Wayland compositor),
+# one after the other in interleaved rounds (so that a slow minute of the
+# machine falls on all of them alike), and the medians of the rounds are
+# printed with each subject's ratio to the first.
 #
 #   bench/side-by-side.sh [-s "WxH WxH..."] [-o drops] [-p fineness] [-c brightness]
 #                         [-w warm-up seconds] [-t seconds] [-r rounds]
@@ -15,8 +15,13 @@
 # window with their own defaults; then under Debian's sway, headless on its
 # software renderer with one output of the size: the native Wayland saver,
 # the Qt saver on Qt's Wayland platform (qt6-wayland), and sway alone (the
-# idle compositor floor). Sway refuses root: under root, sway and its
-# subjects run as nobody. Run as root, the Linux saver also runs through Qt's
+# idle compositor floor); then the native saver and the compositor alone
+# under weston (headless, pixman), KWin (kwin_wayland --virtual, with its
+# OpenGL compositing on Mesa's llvmpipe, and with KWIN_COMPOSE=Q, its
+# QPainter one) and GNOME Shell (--headless, in a session mode without the
+# overview, which Shell otherwise opens at the start, over the saver). Sway
+# refuses root: under root, every compositor and its subjects run as
+# nobody. Run as root, the Linux saver also runs through Qt's
 # own painting (VEMU_NO_SHM=1) and with its Xvfb run by nobody, which offers
 # MIT-SHM but cannot attach the saver's memory (as a display on another
 # machine cannot). A subject whose program is missing is left out with a note.
@@ -77,6 +82,14 @@ write_settings "$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini" --drops "$object" --fine
 SUBJECT_PID=
 XVFB_PID=
 SWAY_PID=
+# descendants PID: every process started under PID, however deep.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    echo "$child"
+    descendants "$child"
+  done
+}
 stop() {
   if [[ -n $SUBJECT_PID ]]; then
     kill -9 "$SUBJECT_PID" 2>/dev/null || true
@@ -89,7 +102,10 @@ stop() {
     wait "$XVFB_PID" 2>/dev/null || true
   fi
   if [[ -n $SWAY_PID ]]; then
-    kill "$SWAY_PID" 2>/dev/null || true
+    # A compositor under dbus-run-session runs beside its buses and the
+    # services they started: all of them go.
+    # shellcheck disable=SC2046
+    kill $(descendants "$SWAY_PID") "$SWAY_PID" 2>/dev/null || true
     wait "$SWAY_PID" 2>/dev/null || true
   fi
   SUBJECT_PID=
@@ -117,36 +133,82 @@ as_sway_user() {
     ${SWAY_DISPLAY:+WAYLAND_DISPLAY=$SWAY_DISPLAY} "$@"
 }
 
-# start_sway SIZE: headless sway with one output of SIZE; sets SWAY_PID and
+# KWin is run from a copy: the package gives /usr/bin/kwin_wayland a file
+# capability, which a container may not grant.
+[[ -x /usr/bin/kwin_wayland ]] && cp /usr/bin/kwin_wayland "$sway_home/bin/kwin_wayland"
+mkdir -p "$sway_home/share"
+[[ $(id -u) -eq 0 ]] && chown -R nobody:nogroup "$sway_home"
+
+# start_compositor KIND SIZE: a headless compositor of KIND (sway, weston,
+# kwin, kwin-qpainter, gnome) with one output of SIZE, as its user; returns
+# once it answers. Sets SWAY_PID (the process started, which stop() ends),
+# SERVER_PID (the compositor's own process, which is measured) and
 # SWAY_DISPLAY.
-start_sway() {
-  local config=$sway_home/sway.config _ socket
-  printf 'xwayland disable\noutput HEADLESS-1 mode %s\n' "$1" >"$config"
+start_compositor() {
+  local kind=$1 size=$2 w=${2%x*} h=${2#*x} _ socket=wayland-bench
+  rm -rf "${sway_home:?}/runtime/"*
   SWAY_DISPLAY=
-  rm -f "$sway_home/runtime/ipc"
-  (exec "${sway_as[@]}" env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home/runtime" \
-    PATH=/usr/bin:/bin SWAYSOCK="$sway_home/runtime/ipc" WLR_BACKENDS=headless \
-    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$config") \
-    >"$work/sway.log" 2>&1 &
+  case $kind in
+    sway)
+      printf 'xwayland disable\noutput HEADLESS-1 mode %s\n' "$size" >"$sway_home/sway.config"
+      (exec "${sway_as[@]}" env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home/runtime" \
+        PATH=/usr/bin:/bin SWAYSOCK="$sway_home/runtime/ipc" WLR_BACKENDS=headless \
+        WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$sway_home/sway.config") \
+        >"$work/compositor.log" 2>&1 &
+      ;;
+    weston)
+      (exec "${sway_as[@]}" env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home/runtime" \
+        PATH=/usr/bin:/bin weston --backend=headless-backend.so --use-pixman --width="$w" \
+        --height="$h" --socket="$socket" --idle-time=0) >"$work/compositor.log" 2>&1 &
+      ;;
+    kwin | kwin-qpainter)
+      local compose=()
+      [[ $kind == kwin-qpainter ]] && compose=(KWIN_COMPOSE=Q)
+      (exec "${sway_as[@]}" env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home/runtime" \
+        PATH=/usr/bin:/bin "${compose[@]}" dbus-run-session -- "$sway_home/bin/kwin_wayland" --virtual --width "$w" --height "$h" \
+        --socket "$socket" --no-lockscreen --no-global-shortcuts --no-kactivities) \
+        >"$work/compositor.log" 2>&1 &
+      ;;
+    gnome)
+      (exec "${sway_as[@]}" env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home/runtime" \
+        PATH=/usr/bin:/bin bash "$PWD/scripts/lib/gnome-shell-headless.sh" "$sway_home/share" \
+        "$socket" --virtual-monitor "$size") >"$work/compositor.log" 2>&1 &
+      ;;
+  esac
   SWAY_PID=$!
-  for _ in $(seq 300); do
-    socket=$(cd "$sway_home/runtime" && ls wayland-[0-9]* 2>/dev/null | grep -v lock | head -n1 || true)
-    if [[ -n $socket && -S $sway_home/runtime/ipc ]] &&
-      as_sway_user swaymsg -r -t get_outputs 2>/dev/null | grep -q "\"width\": ${1%x*},"; then
-      SWAY_DISPLAY=$socket
-      return 0
-    fi
+  SERVER_PID=$SWAY_PID
+  for _ in $(seq 600); do
+    case $kind in
+      sway)
+        socket=$(cd "$sway_home/runtime" && ls wayland-[0-9]* 2>/dev/null | grep -v lock | head -n1 || true)
+        [[ -n $socket && -S $sway_home/runtime/ipc ]] &&
+          as_sway_user swaymsg -r -t get_outputs 2>/dev/null | grep -q "\"width\": $w," &&
+          SWAY_DISPLAY=$socket
+        ;;
+      weston) [[ -S $sway_home/runtime/$socket ]] && SWAY_DISPLAY=$socket ;;
+      kwin*)
+        SERVER_PID=$(pgrep -P "$SWAY_PID" -x kwin_wayland || true)
+        [[ -n $SERVER_PID && -S $sway_home/runtime/$socket ]] && SWAY_DISPLAY=$socket
+        ;;
+      gnome)
+        SERVER_PID=$(pgrep -P "$SWAY_PID" -x gnome-shell || true)
+        [[ -n $SERVER_PID ]] && grep -q "GNOME Shell started" "$work/compositor.log" &&
+          SWAY_DISPLAY=$socket
+        ;;
+    esac
+    [[ -n $SWAY_DISPLAY ]] && return 0
     sleep 0.1
   done
-  echo "side-by-side: sway did not start at $1: $(tail -n3 "$work/sway.log")" >&2
+  echo "side-by-side: $kind did not start at $size: $(tail -n3 "$work/compositor.log")" >&2
   exit 1
 }
 trap 'stop; rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
 # name|command|how its processes are found: "pid" (the one started) or
-# "wine" (every process of the prefix)|the user its Xvfb runs as (empty: this
-# one).
+# "wine" (every process of the prefix), or the compositor it runs under
+# ("sway", "weston", "kwin", "kwin-qpainter", "gnome")|the user its Xvfb runs
+# as (empty: this one).
 subjects=()
 add() {
   if [[ -x $2 ]]; then
@@ -187,6 +249,17 @@ if command -v sway >/dev/null && [[ -x $sway_home/bin/vemu ]]; then
 else
   echo "side-by-side: leaving out the Wayland subjects: no sway" >&2
 fi
+# Further compositors, each with the saver and alone.
+for c in "weston|weston|weston" "kwin|KWin, OpenGL|kwin_wayland" "kwin-qpainter|KWin, QPainter|kwin_wayland" \
+  "gnome|GNOME Shell|gnome-shell"; do
+  IFS='|' read -r kind label program <<<"$c"
+  if command -v "$program" >/dev/null && [[ -x $sway_home/bin/vemu ]]; then
+    subjects+=("saver + $label|$sway_home/bin/vemu /s|$kind")
+    subjects+=("$label alone||$kind")
+  else
+    echo "side-by-side: leaving out $label: no $program" >&2
+  fi
+done
 
 # The processes measured for a subject.
 processes_of() {
@@ -201,9 +274,9 @@ processes_of() {
 one_round() {
   local name command how user server
   IFS='|' read -r name command how user <<<"$2"
-  if [[ $how == sway ]]; then
-    start_sway "$1"
-    server=$SWAY_PID
+  if [[ $how != pid && $how != wine ]]; then
+    start_compositor "$how" "$1"
+    server=$SERVER_PID
     if [[ -n $command ]]; then
       # shellcheck disable=SC2086
       (exec "${sway_as[@]}" env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home/runtime" \
@@ -249,7 +322,10 @@ for size in $sizes; do
   declare -A own=() xvfb=() total=() sent=()
   for round in $(seq "$rounds"); do
     for s in "${subjects[@]}"; do
-      read -r a b m <<<"$(one_round "$size" "$s")"
+      # A round that fails (a subject gone during its warm-up) ends the run
+      # rather than leaving a row of nothing.
+      result=$(one_round "$size" "$s") || exit 1
+      read -r a b m <<<"$result"
       own[$s]+="$a "
       xvfb[$s]+="$b "
       sent[$s]+="$m "

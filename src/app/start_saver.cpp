@@ -10,14 +10,13 @@ SaverStart::SaverStart(SettingsStore& store, const SettingOverrides& overrides) 
   m_scene.prepare(overrides.applied_to(read_scene_params(store)));
 }
 
-void SaverStart::run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump) {
+void SaverStart::run(const WindowMeasures& measures, EventPump& pump) {
   SystemTickSource clock;
-  run(canvas, measures, pump, clock);
+  run(measures, pump, clock);
 }
 
-void SaverStart::run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump,
-                     TickSource& clock) {
-  draw(m_scene, canvas, measures, clock, pump);
+void SaverStart::run(const WindowMeasures& measures, EventPump& pump, TickSource& clock) {
+  draw(m_scene, measures, clock, pump);
 }
 
 }  // namespace vemu

@@ -25,9 +25,9 @@ class SaverStart {
   const SceneParams& params() const { return m_scene.params(); }
 
   // The frame loop, paced by the system's tick.
-  void run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump);
+  void run(const WindowMeasures& measures, EventPump& pump);
   // The same with another clock, for tests.
-  void run(Canvas& canvas, const WindowMeasures& measures, EventPump& pump, TickSource& clock);
+  void run(const WindowMeasures& measures, EventPump& pump, TickSource& clock);
 
   // One frame, for a shell whose platform runs the loop itself (a browser's
   // timers) and paces these calls with a FramePacer, as run() does.

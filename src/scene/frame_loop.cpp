@@ -9,13 +9,13 @@ int FramePacer::ms_to_wait() {
   return 0;
 }
 
-void draw(Scene& scene, Canvas& canvas, const WindowMeasures& measures, TickSource& clock,
-          EventPump& pump) {
+void draw(Scene& scene, const WindowMeasures& measures, TickSource& clock, EventPump& pump) {
   using Status = EventPump::Status;
   FramePacer pacer(clock);
   for (;;) {
-    pump.frame_start();
-    scene.frame(canvas, measures);
+    Canvas* const canvas = pump.frame_start();
+    if (!canvas) return;
+    scene.frame(*canvas, measures);
 
     if (pump.process_pending() == Status::ended) return;
     for (int ms = pacer.ms_to_wait(); ms != 0; ms = pacer.ms_to_wait()) {

@@ -14,9 +14,12 @@ namespace vemu {
 //   the window's size changes (and before the first frame), and the loop
 //   reads it at the start of every frame, so a new size takes effect from
 //   the next frame on.
-// - Before each frame the loop calls frame_start(); the shell returns once
-//   the pixels the frame will draw into may be written (a display server may
-//   still be reading the previous frame from shared memory).
+// - Each frame begins with frame_start(): the shell returns the canvas the
+//   frame is drawn in, once its pixels may be written (a display server may
+//   still be reading the previous frame from shared memory). The canvas may
+//   differ from one frame to the next (a shell drawing straight into the
+//   buffers it hands a compositor in turn); nullptr means the window is gone
+//   from outside, and the loop ends.
 // - After each frame the loop calls process_pending(): the shell shows the
 //   finished frame and delivers every pending event without blocking. Between
 //   frames it calls wait_and_process(), which sleeps until an event or the
@@ -39,8 +42,9 @@ class EventPump {
   enum class Status { running, ended };
   virtual ~EventPump() = default;
 
-  // The next frame is about to be drawn.
-  virtual void frame_start() {}
+  // The canvas the next frame is drawn in, or nullptr once the window is
+  // gone.
+  virtual Canvas* frame_start() = 0;
   // Shows the frame just drawn and delivers every pending event; does not
   // block.
   virtual Status process_pending() = 0;

@@ -34,15 +34,16 @@ as_user() {
 }
 
 # wait_until SECONDS CMD...: runs the command every 0.1 s until it succeeds;
-# fails when it has not within the limit.
+# fails when it has not within the limit (of time, however long each try
+# takes: a capture of a large output is slow).
 wait_until() {
-  local limit=$1 _
+  local end=$((SECONDS + $1))
   shift
-  for _ in $(seq $((limit * 10))); do
+  while :; do
     "$@" && return 0
+    ((SECONDS < end)) || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # start_sway CONFIG_LINES...: headless sway on its software renderer, with
@@ -71,10 +72,30 @@ sway_answers() {
   as_user swaymsg -t get_version >/dev/null 2>&1
 }
 
-# output_rect NAME: the output's place and size in sway's layout, WxH+X+Y.
+# start_weston [WIDTH HEIGHT]: weston on its headless backend and pixman
+# renderer, one output (800x600 unless given), its debugging protocols (the
+# screenshooter) on; returns once its socket is up. Sets W_DISPLAY and
+# WESTON_PID; stop_compositor ends it.
+start_weston() {
+  W_DISPLAY=wayland-weston
+  start_user_bg weston --backend=headless-backend.so --use-pixman --debug --width="${1:-800}" \
+    --height="${2:-600}" --socket="$W_DISPLAY" --idle-time=0 >"$T_WORK/weston.log" 2>&1
+  WESTON_PID=$BG_PID
+  wait_until 30 test -S "$W_RUNTIME/$W_DISPLAY" ||
+    fail "weston did not start: $(tail -5 "$T_WORK/weston.log")"
+}
+
+# stop_compositor PID: ends a compositor this test started and waits for it.
+stop_compositor() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# output_rect NAME: the output's place and size in sway's layout, WxH+X+Y;
+# nothing while sway does not answer.
 output_rect() {
-  as_user swaymsg -r -t get_outputs |
-    python3 -c 'import json,sys
+  as_user swaymsg -r -t get_outputs 2>/dev/null |
+    python3 2>/dev/null -c 'import json,sys
 for o in json.load(sys.stdin):
     if o["name"] == sys.argv[1]:
         r = o["rect"]; print("%dx%d+%d+%d" % (r["width"], r["height"], r["x"], r["y"]))' "$1"
@@ -95,14 +116,14 @@ pixel_sum() {
 # frame_of CAPTURE SIZE FROM TO: a frame k in FROM..TO that vemu-render
 # ($RENDER) draws at SIZE with the test's settings and the capture equals, or
 # nothing. Each frame costs a run of the tool from the first frame, so the
-# frames are tried nearest first to where the saver should be by now (one
-# frame a 60 ms bucket since it started, as W_START_MS says), and each sum is
-# kept for the next look.
+# frames are tried nearest first to where the saver should be by now (W_GUESS
+# when set; otherwise one frame a 60 ms bucket since it started, as
+# W_START_MS says), and each sum is kept for the next look.
 frame_of() {
   local sum n sums=$T_WORK/frames-$2.txt guess step
   sum=$(pixel_sum "$1")
   touch "$sums"
-  guess=$((($(now_ms) - W_START_MS) / 60))
+  guess=${W_GUESS:-$((($(now_ms) - W_START_MS) / 60))}
   ((guess < $3)) && guess=$3
   ((guess > $4)) && guess=$4
   for step in $(seq 0 $(($4 - $3))); do

@@ -66,13 +66,17 @@ LoopRun run_loop(std::int32_t start, int frames, std::vector<FakePump::Event> ev
   FakeClock clock(start);
   FakePump pump(clock, events);
   FrameRecorder canvas(clock, pump, frames, draw_ms);
+  pump.canvas = &canvas;
 
   // Once the wanted frames are drawn, the stopper ends the run at the next
   // event processing.
   class Stopper final : public EventPump {
    public:
     Stopper(FakePump& inner, FrameRecorder& rec) : m_inner(inner), m_rec(rec) {}
-    void frame_start() override { ++frame_starts; }
+    Canvas* frame_start() override {
+      ++frame_starts;
+      return m_inner.frame_start();
+    }
     Status process_pending() override {
       const Status s = m_inner.process_pending();
       return m_rec.done() ? Status::ended : s;
@@ -93,7 +97,7 @@ LoopRun run_loop(std::int32_t start, int frames, std::vector<FakePump::Event> ev
   Scene scene(rnd);
   scene.prepare({});
   const WindowMeasures measures{600.0f, 400.0f};
-  draw(scene, canvas, measures, clock, stopper);
+  draw(scene, measures, clock, stopper);
   return {canvas.frame_ticks, canvas.waits, pump.timeouts, pump.pending_calls,
           stopper.frame_starts};
 }
@@ -154,8 +158,8 @@ TEST(FrameLoop, FramesStartOnlyAtBucketChangesAndTheSecondAtOnce) {
 }
 
 // The shell writes the measures when its window's size changes; the loop
-// takes them as they are at the start of each frame, and tells the shell
-// before it draws into the image.
+// takes them as they are at the start of each frame, and draws in the canvas
+// the shell gives for that frame.
 TEST(FrameLoop, MeasuresWrittenBetweenFramesTakeEffectAtTheNextFrame) {
   WindowMeasures measures{600.0f, 400.0f};
   std::vector<std::string> log;
@@ -171,26 +175,74 @@ TEST(FrameLoop, MeasuresWrittenBetweenFramesTakeEffectAtTheNextFrame) {
   struct ResizingPump final : EventPump {
     WindowMeasures& measures;
     std::vector<std::string>& log;
+    Canvas& canvas;
     int frames = 0;
-    ResizingPump(WindowMeasures& m, std::vector<std::string>& l) : measures(m), log(l) {}
-    void frame_start() override { log.push_back("start"); }
+    ResizingPump(WindowMeasures& m, std::vector<std::string>& l, Canvas& c)
+        : measures(m), log(l), canvas(c) {}
+    Canvas* frame_start() override {
+      log.push_back("start");
+      return &canvas;
+    }
     Status process_pending() override {
       // The window grows by 200 pixels after the first frame.
       if (++frames == 1) measures.center_x = 500.0f;
       return frames == 2 ? Status::ended : Status::running;
     }
     Status wait_and_process(int) override { return Status::running; }
-  } pump(measures, log);
+  } pump(measures, log, canvas);
   fakes::FakeClock clock(1000);
 
   // One drop at x = 0, depth 35: its streak stands at center_x.
   fakes::ScriptedRandom rnd({0.5f, 0.5f});
   Scene scene(rnd);
   scene.prepare({});
-  draw(scene, canvas, measures, clock, pump);
+  draw(scene, measures, clock, pump);
 
   EXPECT_EQ(log, (std::vector<std::string>{"start", "clear", "start", "clear"}));
   EXPECT_EQ(canvas.streak_x, (std::vector<float>{400.0f, 500.0f}));
+}
+
+// A shell that draws straight into the buffers it hands a compositor gives
+// another canvas each frame; once the window is gone it gives none, and the
+// loop ends there, neither drawing nor presenting again.
+TEST(FrameLoop, EachFrameIsDrawnInTheCanvasItsStartGaveAndNoCanvasEndsTheLoop) {
+  struct CountingCanvas final : vemu::Canvas {
+    int clears = 0;
+    void clear() override { ++clears; }
+    void line(float, float, float, float, Rgb) override {}
+    void line_by(float, float, float, float, Rgb) override {}
+    void line_to(float, float, Rgb) override {}
+  } first, second;
+  fakes::FakeClock clock(1000);
+  struct TakingTurns final : EventPump {
+    explicit TakingTurns(fakes::FakeClock& c) : clock(c) {}
+    fakes::FakeClock& clock;
+    CountingCanvas* canvases[2] = {};
+    int starts = 0;
+    int presents = 0;
+    Canvas* frame_start() override {
+      ++starts;
+      return starts > 5 ? nullptr : canvases[starts % 2];
+    }
+    Status process_pending() override {
+      ++presents;
+      return Status::running;
+    }
+    Status wait_and_process(int timeout_ms) override {
+      clock.advance(timeout_ms);
+      return Status::running;
+    }
+  } pump(clock);
+  pump.canvases[0] = &first;
+  pump.canvases[1] = &second;
+  fakes::ScriptedRandom rnd;
+  Scene scene(rnd);
+  scene.prepare({});
+  draw(scene, WindowMeasures{600.0f, 400.0f}, clock, pump);
+  EXPECT_EQ(second.clears, 3);  // frames 1, 3, 5
+  EXPECT_EQ(first.clears, 2);   // frames 2, 4
+  EXPECT_EQ(pump.starts, 6);
+  EXPECT_EQ(pump.presents, 5);
 }
 
 TEST(FrameLoop, BucketsAroundTheSigned32BitTurnLast8Ms) {

@@ -123,12 +123,14 @@ class FakeClock final : public vemu::TickSource {
 
 class FakePump final : public EventPump {
  public:
-  explicit FakePump(Soak& soak) : m_soak(&soak) {}
+  FakePump(Soak& soak, vemu::Canvas& canvas) : m_soak(&soak), m_canvas(&canvas) {}
+  vemu::Canvas* frame_start() override { return m_canvas; }
   Status process_pending() override;
   Status wait_and_process(int timeout_ms) override;
 
  private:
   Soak* m_soak;
+  vemu::Canvas* m_canvas;
 };
 
 struct Setting {
@@ -160,7 +162,7 @@ class Soak {
 
   void run() {
     const auto started = std::chrono::steady_clock::now();
-    vemu::draw(m_scene, m_canvas, kFullHd, m_clock, m_pump);
+    vemu::draw(m_scene, kFullHd, m_clock, m_pump);
     m_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!m_failed && m_checked < m_frames) fail("the frame loop returned on its own");
     if (!m_failed && !m_crossed) fail(std::string("the run did not go ") + m_setting.turn);
@@ -349,7 +351,7 @@ class Soak {
   Scene m_scene;
   NullCanvas m_canvas{*this};
   FakeClock m_clock{*this};
-  FakePump m_pump{*this};
+  FakePump m_pump{*this, m_canvas};
   FakeTime m_time;
 
   int m_drop_slots = 0;

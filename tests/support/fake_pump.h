@@ -29,7 +29,7 @@ class FakeClock final : public TickSource {
 
 // Events arrive at given ticks (counted in elapsed milliseconds from the
 // start, so they survive the 32-bit turn). A key press ends the program; any
-// other event only wakes the wait.
+// other event only wakes the wait. Every frame is drawn in `canvas`.
 class FakePump final : public EventPump {
  public:
   struct Event {
@@ -39,6 +39,8 @@ class FakePump final : public EventPump {
 
   FakePump(FakeClock& clock, std::vector<Event> events)
       : m_clock(clock), m_events(std::move(events)) {}
+
+  Canvas* frame_start() override { return canvas; }
 
   EventPump::Status process_pending() override {
     ++pending_calls;
@@ -67,6 +69,7 @@ class FakePump final : public EventPump {
   }
   std::int64_t elapsed() const { return m_elapsed; }
 
+  Canvas* canvas = nullptr;
   int pending_calls = 0;
   int calls_this_frame = 0;
   std::vector<int> timeouts;

@@ -85,20 +85,33 @@ std::size_t banded_boxes(const std::vector<Area>& areas) {
 // Frames drawn in place in two or three surfaces taking turns (the one the
 // compositor holds longer now and then skipped), as the Wayland window draws
 // into its buffers: a screen that receives, from the surface shown, only the
-// tiles declared for it (the cells of the frame shown before and of this
-// one) shows every frame exactly. Frames with no lines, with more lines than
-// a surface notes, and a new size are among them.
-TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredTilesShowsEveryFrame) {
+// damage the mask declares for each commit, in either shape, shows every
+// frame exactly. Frames
+// with no lines, with more lines than a surface notes, a move to another
+// output and a new size are among them.
+TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredDamageShowsEveryFrame) {
+  enum class Shape { tiles, bands, cells, few_bands };
   struct Case {
     const char* name;
     int width;
     int height;
     int count;
+    Shape shape;
   };
   const Case cases[] = {
-      {"two buffers", 640, 480, 2}, {"three buffers", 259, 131, 3},
-      {"one pixel", 1, 1, 2},       {"thin", 257, 3, 2},
-      {"tall", 4, 300, 3},
+      {"two buffers, tiles", 640, 480, 2, Shape::tiles},
+      {"two buffers, bands", 640, 480, 2, Shape::bands},
+      {"two buffers, cells", 640, 480, 2, Shape::cells},
+      {"two buffers, at most 8 bands", 640, 480, 2, Shape::few_bands},
+      {"thin, at most 8 bands", 257, 3, 2, Shape::few_bands},
+      {"three buffers, tiles", 259, 131, 3, Shape::tiles},
+      {"three buffers, bands", 259, 131, 3, Shape::bands},
+      {"one pixel, tiles", 1, 1, 2, Shape::tiles},
+      {"one pixel, bands", 1, 1, 2, Shape::bands},
+      {"thin, tiles", 257, 3, 2, Shape::tiles},
+      {"thin, bands", 257, 3, 2, Shape::bands},
+      {"tall, tiles", 4, 300, 3, Shape::tiles},
+      {"tall, bands", 4, 300, 3, Shape::bands},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +127,12 @@ TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredTilesShowsEveryFrame) {
     std::mt19937 random(11);
     std::vector<Area> tiles;
     for (int frame = 0; frame < 90; ++frame) {
+      if (frame == 30) {
+        // A move to another output of the same size: a surface that shows
+        // none of the frames yet.
+        screen.assign(reference.pixels().size(), 0x12345678u);
+        shown = nullptr;
+      }
       if (frame == 60) {
         // A new size: new buffers, shown nowhere yet.
         width = c.width / 2 + 1;
@@ -133,13 +152,25 @@ TEST(ChangeMaskTest, ScreenGivenOnlyTheDeclaredTilesShowsEveryFrame) {
       if (&target == shown) continue;  // held by the compositor: not drawn
       draw_frame(target, lines);
 
-      mask.add_cells(target.drawn_cells());
-      if (shown) {
-        mask.add_cells(shown->drawn_cells());
-      } else {
-        mask.add_all();
+      mask.add_frame(target, shown);
+      switch (c.shape) {
+        case Shape::tiles:
+          mask.take_tiles(tiles);
+          break;
+        case Shape::bands:
+          mask.take_bands(tiles, 4, 8);
+          break;
+        case Shape::cells:
+          mask.take_bands(tiles, 1, 1);
+          break;
+        case Shape::few_bands:
+          mask.take_bands(tiles, 1, 1, 8);
+          // Only a band as tall as the image may come to more.
+          if (tiles.size() > 8) {
+            ASSERT_EQ(tiles.front().bottom, height);
+          }
+          break;
       }
-      mask.take_tiles(tiles);
       EXPECT_TRUE(mask.empty());
       for (const Area& a : tiles) {
         ASSERT_FALSE(a.empty());
@@ -236,6 +267,29 @@ TEST(ChangeMaskTest, TilesAreWholeCellsOfAFixedGrid) {
                      {0, 0, 100, 4}, {200, 0, 300, 4}, {100, 4, 200, 8}, {0, 36, 300, 42}}));
   mask.take_tiles(out);
   EXPECT_TRUE(out.empty());
+}
+
+// Bands are the changed cells themselves, each band of rows of cells taken
+// together and its runs joined over gaps of up to the given cells: nothing
+// outside a band's runs, nothing overlapping.
+TEST(ChangeMaskTest, BandsAreTheChangedCellsJoinedOverSmallGaps) {
+  ChangeMask mask;
+  mask.resize(300, 42);  // 75 x 11 cells
+  std::vector<Area> out;
+  mask.take_bands(out, 4, 8);
+  EXPECT_EQ(out, (std::vector<Area>{{0, 0, 300, 42}})) << "a new mask is all changed";
+
+  Surface s(300, 42);
+  s.line(8, 1, 8, 1, Rgb{0, 0, 255});        // cell 2 of row 0
+  s.line(44, 14, 44, 14, Rgb{0, 0, 255});    // cell 11 of row 3: 8 cells on, joined
+  s.line(84, 2, 84, 2, Rgb{0, 0, 255});      // cell 21 of row 0: 9 cells on, apart
+  s.line(296, 41, 299, 41, Rgb{0, 0, 255});  // the last cells of the last row
+  mask.add_cells(s.drawn_cells());
+  mask.take_bands(out, 4, 8);
+  // Bands of rows 0-3, 4-7 and 8-10, the last cut at the image's edge.
+  EXPECT_EQ(out, (std::vector<Area>{{8, 0, 48, 16}, {84, 0, 88, 16}, {296, 32, 300, 42}}));
+  mask.take_bands(out, 4, 8);
+  EXPECT_TRUE(out.empty()) << "what was taken no longer counts as changed";
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ int run_full_screen(char* program_name, SaverStart& saver, const std::string& lo
   // clients map or focus later.
   const ScreenGrab grab(form1);
   QtEventPump pump(form1);
-  saver.run(form1.surface(), form1.measures(), pump);
+  saver.run(form1.measures(), pump);
   return 0;
 }
 
@@ -165,7 +165,7 @@ int run_in_host(char* program_name, std::uint32_t window_id, SaverStart& saver) 
   }
   view->show_in_host();
   QtEventPump pump(*view);
-  saver.run(view->surface(), view->measures(), pump);
+  saver.run(view->measures(), pump);
   return 0;
 }
 

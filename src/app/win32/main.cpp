@@ -34,7 +34,7 @@ int run_saver(HINSTANCE instance) {
 
   vemu::Form1 form1(instance);
   if (!form1.show()) return 1;
-  saver.run(form1.surface(), form1.measures(), form1);
+  saver.run(form1.measures(), form1);
   return 0;
 }
 

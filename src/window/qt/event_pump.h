@@ -15,7 +15,7 @@ class QtEventPump final : public EventPump {
  public:
   explicit QtEventPump(SaverView& view) : m_view(view) {}
 
-  void frame_start() override { m_view.frame_start(); }
+  Canvas* frame_start() override { return &m_view.frame_start(); }
   // Shows the frame just drawn and delivers the pending events, without
   // blocking. The loop calls it once per frame, right after the frame.
   Status process_pending() override;

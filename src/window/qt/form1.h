@@ -15,6 +15,13 @@ namespace vemu {
 // whenever it repaints, so a frame is never seen half drawn and covering the
 // window loses nothing.
 //
+// The image is shown in a child window over the place the saver chose for
+// the scene (its screen). That is all of Form1, unless the window manager
+// makes Form1 larger than that place: full screen over the whole X screen
+// where two monitors share one output (xrandr --setmonitor), say, which is
+// the window manager's own size and no error. Form1 is then black beyond
+// the scene's place, covering what the screen shows there.
+//
 // Any key press and any mouse button end the program at once; moving the
 // mouse, releasing a key and the wheel do nothing.
 class Form1 final : public QWidget, public SaverView {
@@ -44,17 +51,27 @@ class Form1 final : public QWidget, public SaverView {
   // window then.
   QPaintEngine* paintEngine() const override;
 
+  // The part of the window the scene is drawn in, in the window's logical
+  // pixels.
+  QRect scene_area() const;
+
  protected:
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  class SceneView;
+
   bool at_full_screen_size() const;
   QRect target_area() const;
+  // Puts the scene's window over its part and sizes the image to it.
+  void follow_scene_area();
 
   EndProgram m_end_program;
   QRect m_place;
+  SceneView* m_scene;  // a child, owned by Qt
 };
 
 }  // namespace vemu

@@ -29,8 +29,12 @@ class SaverView {
   // the start of every frame.
   const WindowMeasures& measures() const { return m_measures; }
 
-  // A frame is about to be drawn into the backing image.
-  void frame_start() { m_presenter.frame_start(); }
+  // A frame is about to be drawn into the backing image: returns it once it
+  // may be written.
+  Surface& frame_start() {
+    m_presenter.frame_start();
+    return m_presenter.surface();
+  }
   // The frame in the backing image is finished: show it at the next event
   // processing. Only the rectangles that changed since the last present are
   // repainted.

@@ -35,6 +35,9 @@ QScreen* screen_at(const QList<QScreen*>& screens, const ScreenRect& r) {
 }
 
 constexpr int kMonitorCheckMs = 1000;
+// How long a cover's place must stay as it is before it counts as the window
+// manager's answer.
+constexpr int kSettleMs = 300;
 
 bool usable(const ScreenRect& r) {
   return r.width > 0 && r.height > 0;
@@ -86,6 +89,29 @@ std::optional<XScreen> x_screen_of(QWidget& w) {
 CoverWindow::CoverWindow(EndProgram end_program) : m_end_program(std::move(end_program)) {
   setWindowTitle(QStringLiteral("Vemu cover"));
   make_saver_window(*this);
+  m_settled.setSingleShot(true);
+  m_settled.setInterval(kSettleMs);
+  connect(&m_settled, &QTimer::timeout, this, &CoverWindow::check_place);
+}
+
+void CoverWindow::cover(const QRect& place, QScreen* screen) {
+  m_place = place;
+  if (screen != nullptr) setScreen(screen);
+  setGeometry(place);
+  showFullScreen();
+  m_settled.start();
+}
+
+void CoverWindow::check_place() {
+  if (m_past_window_manager || !isVisible() || x_connection() == nullptr) return;
+  const QRect window(mapToGlobal(QPoint(0, 0)), size());
+  if (window.contains(m_place)) return;
+  m_past_window_manager = true;
+  hide();
+  setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+  setGeometry(m_place);
+  show();
+  raise();
 }
 
 bool CoverWindow::event(QEvent* e) {
@@ -93,6 +119,10 @@ bool CoverWindow::event(QEvent* e) {
     m_end_program(0);
     return true;
   }
+  // The window manager moves or sizes the window as it maps it: its answer
+  // is the place where the window then stays.
+  if (!m_past_window_manager && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
+    m_settled.start();
   return QWidget::event(e);
 }
 
@@ -180,9 +210,7 @@ void ScreenCovers::place(bool form1_shown) {
   std::vector<std::unique_ptr<CoverWindow>> covers;
   for (const ScreenRect& r : placement.covers) {
     auto cover = std::make_unique<CoverWindow>(m_end_program);
-    if (QScreen* s = screen_at(screens, r)) cover->setScreen(s);
-    cover->setGeometry(qrect_of(r));
-    cover->showFullScreen();
+    cover->cover(qrect_of(r), screen_at(screens, r));
     covers.push_back(std::move(cover));
   }
   m_covers.swap(covers);

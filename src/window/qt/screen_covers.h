@@ -16,17 +16,34 @@ namespace vemu {
 // above other windows and out of the task bar, the pointer invisible over
 // it, and the same input rule as Form1 (any key or mouse button ends the
 // program; moving the mouse does not).
+//
+// It asks the window manager for full screen on its screen. A window manager
+// that keeps it elsewhere (sway puts every X window on the output that has
+// the focus, where the one full-screen window is Form1) leaves its screen
+// showing the desktop: once the window has settled off its place, it is put
+// there again past the window manager (override-redirect), as X lets a
+// client do.
 class CoverWindow final : public QWidget {
   Q_OBJECT
 
  public:
   explicit CoverWindow(EndProgram end_program);
 
+  // Shows the window full screen over `place`, the area of `screen`.
+  void cover(const QRect& place, QScreen* screen);
+  // Whether it had to be put over its place past the window manager.
+  bool past_window_manager() const { return m_past_window_manager; }
+
  protected:
   bool event(QEvent* e) override;
 
  private:
+  void check_place();
+
   EndProgram m_end_program;
+  QRect m_place;
+  QTimer m_settled;
+  bool m_past_window_manager = false;
 };
 
 // Full-screen mode on a desktop of several screens: keeps the saver window

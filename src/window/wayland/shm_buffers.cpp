@@ -24,20 +24,23 @@ ShmBuffers::ShmBuffers(wl_shm* shm, int width, int height, int count)
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   const std::size_t one = stride * static_cast<std::size_t>(height);
   m_bytes = one * static_cast<std::size_t>(count);
+  const std::string what = std::to_string(count) + (count == 1 ? " buffer of " : " buffers of ") +
+                           std::to_string(width) + "x" + std::to_string(height) + " pixels";
   if (one == 0 || m_bytes > 0x7fffffff) {
-    m_error = "vemu: no buffer of " + std::to_string(width) + "x" + std::to_string(height) +
-              " pixels can be shared with the compositor";
+    m_error = "vemu: " + what + " cannot be shared with the compositor";
     return;
   }
   const int fd = ::memfd_create("vemu-frames", MFD_CLOEXEC);
   if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(m_bytes)) != 0) {
-    m_error = std::string("vemu: no shared memory for the frames: ") + std::strerror(errno);
+    const int error = errno;
+    m_error = "vemu: no shared memory for " + what + ": " + std::strerror(error);
     if (fd >= 0) ::close(fd);
     return;
   }
   void* memory = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory == MAP_FAILED) {
-    m_error = std::string("vemu: no shared memory for the frames: ") + std::strerror(errno);
+    const int error = errno;
+    m_error = "vemu: no shared memory for " + what + ": " + std::strerror(error);
     ::close(fd);
     return;
   }

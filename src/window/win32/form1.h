@@ -34,6 +34,8 @@ class Form1 final : public EventPump {
   Surface& surface() { return m_surface; }
 
   const WindowMeasures& measures() const { return m_measures; }
+  // The backing image: GDI copies out of it only inside process_pending().
+  Canvas* frame_start() override { return &m_surface; }
   // Presents the finished frame, then handles every pending message.
   Status process_pending() override;
   // Blocks until a message arrives or timeout_ms pass, then handles messages.
