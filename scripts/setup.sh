@@ -15,6 +15,7 @@ run_packages=(
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
   xvfb xdotool x11-utils xauth imagemagick
   fonts-ipafont-gothic
+  libxcb-screensaver0-dev libxcb-dpms0-dev plasma-wayland-protocols
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
