@@ -86,7 +86,17 @@ void IdleWatcher::timer_fired() {
   }
 }
 
+void IdleWatcher::display_asleep(bool asleep) {
+  if (asleep == m_asleep) return;
+  m_asleep = asleep;
+  if (m_state == State::saver_running) m_launcher.hold_saver(asleep);
+}
+
 void IdleWatcher::try_start() {
+  if (m_asleep) {
+    m_state = State::waiting_active;
+    return;
+  }
   if (m_inhibit.inhibited()) {
     m_state = State::held_back;
     m_timer.start(kRecheck);

@@ -62,6 +62,9 @@ class SaverLauncher {
  public:
   virtual ~SaverLauncher() = default;
   virtual bool start_saver() = 0;
+  // Holds the running saver still, drawing nothing, or lets it go on from
+  // where it was.
+  virtual void hold_saver(bool held) = 0;
 };
 
 // One timer, single shot: its firing is reported to
@@ -89,6 +92,11 @@ class WatchTimer {
 //   does not jump up the instant a film ends.
 // - released: waiting the idle time from the release; then as at idle.
 // Input in held_back, released or waiting_active: waiting_idle.
+//
+// While the session says its display sleeps (where only the session bus
+// tells: GNOME's power saving on Wayland), a running saver is held still,
+// and an idle period that begins then starts none: no one would see it, and
+// the user who wakes the display should find the desktop, not a saver.
 class IdleWatcher final : public IdleListener {
  public:
   enum class State { waiting_idle, saver_running, waiting_active, held_back, released };
@@ -101,6 +109,7 @@ class IdleWatcher final : public IdleListener {
   void session_active() override;
   void saver_ended();
   void timer_fired();
+  void display_asleep(bool asleep);
 
   State state() const { return m_state; }
 
@@ -114,6 +123,7 @@ class IdleWatcher final : public IdleListener {
   State m_state = State::waiting_idle;
   // What the source said last: idle (true) or input since (false).
   bool m_idle = false;
+  bool m_asleep = false;
 };
 
 // For a source that can only be asked how long ago the last input was (X11's

@@ -178,6 +178,27 @@ TEST_F(IdleWatcherTest, TheInhibitorsAreAskedOnlyWhenASaverWouldStart) {
   EXPECT_EQ(inhibit.asked, 1);
 }
 
+TEST_F(IdleWatcherTest, WhileTheDisplaySleepsTheSaverIsHeldStillAndNoneStarts) {
+  watcher.session_idle();
+  watcher.display_asleep(true);
+  watcher.display_asleep(true);
+  watcher.display_asleep(false);
+  EXPECT_EQ(launcher.held, (std::vector<bool>{true, false}));
+  // Asleep between two savers: nothing to hold, and the next idle period,
+  // begun in the dark, starts no saver; the one after the wake does.
+  watcher.session_active();
+  watcher.saver_ended();
+  watcher.display_asleep(true);
+  watcher.session_idle();
+  EXPECT_EQ(launcher.started, 1);
+  EXPECT_EQ(watcher.state(), State::waiting_active);
+  watcher.display_asleep(false);
+  watcher.session_active();
+  watcher.session_idle();
+  EXPECT_EQ(launcher.started, 2);
+  EXPECT_EQ(launcher.held, (std::vector<bool>{true, false}));
+}
+
 class IdleTimePollTest : public ::testing::Test {
  protected:
   static constexpr IdleTime kIdle = 3000ms;

@@ -20,16 +20,19 @@ class FakeInhibit final : public InhibitCheck {
   }
 };
 
-// Counts the savers started; `fails` makes the start fail.
+// Counts the savers started; `fails` makes the start fail. `held` is what
+// it was last told: held still or let go on.
 class FakeLauncher final : public SaverLauncher {
  public:
   int started = 0;
   bool fails = false;
+  std::vector<bool> held;
   bool start_saver() override {
     if (fails) return false;
     ++started;
     return true;
   }
+  void hold_saver(bool h) override { held.push_back(h); }
 };
 
 // The one timer: what it was last started with, while it runs.

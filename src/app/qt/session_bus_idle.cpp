@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QVariant>
 
 namespace vemu {
@@ -91,6 +92,47 @@ void MutterIdleMonitor::owner_changed(const QString&, const QString&, const QStr
   m_active_watch = 0;
   m_listener.session_active();
   if (!new_owner.isEmpty()) start();
+}
+
+namespace {
+constexpr const char* kDisplayConfigService = "org.gnome.Mutter.DisplayConfig";
+constexpr const char* kDisplayConfigPath = "/org/gnome/Mutter/DisplayConfig";
+constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+}  // namespace
+
+MutterPowerSave::MutterPowerSave(const QDBusConnection& bus,
+                                 std::function<void(bool asleep)> changed)
+    : m_changed(std::move(changed)) {
+  QDBusConnection(bus).connect(kDisplayConfigService, kDisplayConfigPath, kPropertiesInterface,
+                               "PropertiesChanged", this,
+                               SLOT(properties_changed(QString, QVariantMap, QStringList)));
+  const QDBusMessage reply =
+      call(bus, kDisplayConfigService, kDisplayConfigPath, kPropertiesInterface, "Get",
+           {QString(kDisplayConfigService), QString("PowerSaveMode")});
+  if (const std::optional<QDBusVariant> mode = answer<QDBusVariant>(reply)) tell(mode->variant());
+}
+
+void MutterPowerSave::properties_changed(const QString& interface, const QVariantMap& changed,
+                                         const QStringList&) {
+  if (interface != kDisplayConfigService) return;
+  if (const auto it = changed.find("PowerSaveMode"); it != changed.end()) tell(*it);
+}
+
+void MutterPowerSave::tell(const QVariant& mode) {
+  // 0 is on; 1 to 3 standby, suspend and off; -1 unknown, taken as on.
+  bool read = false;
+  const int value = mode.toInt(&read);
+  m_changed(read && value > 0);
+}
+
+void leave_gnome_overview(const QDBusConnection& bus) {
+  const QDBusMessage reply = call(bus, "org.gnome.Shell", "/org/gnome/Shell", kPropertiesInterface,
+                                  "Get", {QString("org.gnome.Shell"), QString("OverviewActive")});
+  const std::optional<QDBusVariant> active = answer<QDBusVariant>(reply);
+  if (!active || !active->variant().toBool()) return;
+  call(bus, "org.gnome.Shell", "/org/gnome/Shell", kPropertiesInterface, "Set",
+       {QString("org.gnome.Shell"), QString("OverviewActive"),
+        QVariant::fromValue(QDBusVariant(false))});
 }
 
 bool SessionInhibitors::inhibited() {

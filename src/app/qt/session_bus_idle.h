@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QObject>
+#include <QVariantMap>
+#include <functional>
 #include <string>
 
 #include "app/idle_watch.h"
@@ -38,6 +40,31 @@ class MutterIdleMonitor final : public QObject {
   uint m_idle_watch = 0;
   uint m_active_watch = 0;
 };
+
+// Whether GNOME has put the display to sleep: Mutter's DisplayConfig
+// PowerSaveMode (standby, suspend or off), which on Wayland only the bus
+// tells (Mutter may go on answering a client's frame callbacks). `changed`
+// is told each new state, the first one as soon as it is known.
+class MutterPowerSave final : public QObject {
+  Q_OBJECT
+
+ public:
+  MutterPowerSave(const QDBusConnection& bus, std::function<void(bool asleep)> changed);
+
+ private slots:
+  void properties_changed(const QString& interface, const QVariantMap& changed,
+                          const QStringList& invalidated);
+
+ private:
+  void tell(const QVariant& mode);
+
+  std::function<void(bool)> m_changed;
+};
+
+// GNOME Shell shows a new window in its overview (where GNOME Shell starts,
+// and where a user may have left it) as a thumbnail among the others: the
+// overview is closed before a saver starts, so the saver covers the screen.
+void leave_gnome_overview(const QDBusConnection& bus);
 
 // What holds the screen awake, as the session's own services know it: GNOME's
 // session manager (its inhibitors with the idle flag, where GNOME's

@@ -1,5 +1,6 @@
 #include "app/qt/when_idle.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +40,17 @@ class SaverProcess final : public SaverLauncher {
     });
   }
 
+  void hold_saver(bool held) override {
+    const qint64 pid = m_process.processId();
+    if (pid > 0) ::kill(static_cast<pid_t>(pid), held ? SIGSTOP : SIGCONT);
+  }
+
+  // Done just before each start.
+  void before_start(std::function<void()> prepare) { m_prepare = std::move(prepare); }
+
   bool start_saver() override {
     if (m_process.state() != QProcess::NotRunning) return false;
+    if (m_prepare) m_prepare();
     m_process.start(m_program, {});
     if (m_process.waitForStarted()) return true;
     std::fprintf(stderr, "vemu: the saver could not be started: %s\n",
@@ -50,6 +61,7 @@ class SaverProcess final : public SaverLauncher {
  private:
   QString m_program;
   QProcess m_process;
+  std::function<void()> m_prepare;
 };
 
 class QtWatchTimer final : public WatchTimer {
@@ -147,6 +159,7 @@ int run_when_idle(char* program_name, double minutes) {
   watcher_ptr = &watcher;
 
   std::unique_ptr<MutterIdleMonitor> mutter;
+  std::unique_ptr<MutterPowerSave> power_save;
   std::unique_ptr<QSocketNotifier> readable;
   std::unique_ptr<IdleTimePoll> poll;
   QTimer next_reading;
@@ -157,6 +170,9 @@ int run_when_idle(char* program_name, double minutes) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
       }
+      saver.before_start([&bus] { leave_gnome_overview(bus); });
+      power_save = std::make_unique<MutterPowerSave>(
+          bus, [&watcher](bool asleep) { watcher.display_asleep(asleep); });
       // The session's end closes its bus.
       QDBusConnection(bus).connect(QString(), "/org/freedesktop/DBus/Local",
                                    "org.freedesktop.DBus.Local", "Disconnected", &app,
