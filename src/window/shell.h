@@ -16,7 +16,9 @@ namespace vemu {
 //   the next frame on.
 // - Before each frame the loop calls frame_start(); the shell returns once
 //   the pixels the frame will draw into may be written (a display server may
-//   still be reading the previous frame from shared memory).
+//   still be reading the previous frame from shared memory), and once a
+//   frame can be seen at all: while the display sleeps it waits, handling
+//   events, and the loop then goes on as after any late frame.
 // - After each frame the loop calls process_pending(): the shell shows the
 //   finished frame and delivers every pending event without blocking. Between
 //   frames it calls wait_and_process(), which sleeps until an event or the
