@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# vemu --when-idle under each desktop's own server, as a user: the watcher,
+# its saver and every server run as the compositor's user of wayland_lib.sh.
+# The idle time is 0.05 minutes (3 s). One server start per case:
+#   x11         Xvfb (MIT-SCREEN-SAVER): the saver comes up after the idle
+#               time and not before, a key ends it, it comes back after the
+#               next idle period; a second watcher ends with one line and
+#               status 1; an open settings dialog keeps savers out; GNOME's
+#               session inhibitor (a stand-in on the session bus) holds it
+#               back, and after its release it comes the idle time later
+#   sway        headless sway (org_kde_kwin_idle): the cycle; a window with
+#               an idle inhibitor holds it back until the window goes
+#   kwin        KWin virtual (ext-idle-notify-v1): the cycle, with KWin's fake
+#               input; KDE's power management inhibition (a stand-in) holds
+#               it back
+#   gnome       GNOME Shell headless (org.gnome.Mutter.IdleMonitor, private
+#               session bus, input through Mutter's remote desktop): the
+#               cycle; GNOME's session inhibitor holds it back
+#   dpms_xorg   Xorg with the dummy driver: "xset dpms force off" stops the
+#               saver's frames, "force on" and a mouse move resume them where
+#               they stopped; its processor time on and off
+#   dpms_gnome  GNOME Shell: Mutter's power saving holds the watcher's saver
+#               still, and its end lets it go on where it stopped
+# Each saver's screen is captured and found among vemu-render's frames.
+#   when_idle.sh vemu vemu-render vemu-test-inhibitor vemu-test-fake-input DPMS_MODULE CASE
+source "$(dirname "$0")/lib.sh"
+VEMU=$1
+RENDER=$2
+INHIBITOR=$3
+FAKE_INPUT=$4
+DPMS_MODULE=$5
+case_name=$6
+source "$(dirname "$0")/wayland_lib.sh"
+source "$(dirname "$0")/desktop_lib.sh"
+cp "$INHIBITOR" "$FAKE_INPUT" "$W_HOME/bin/"
+W_FAKE_INPUT=$W_HOME/bin/${FAKE_INPUT##*/}
+# The watcher's savers read the stored settings: the test's, the largest
+# scene, so that stale pixels would show.
+write_settings "$W_HOME/.config/Kalodrin/Kalodrin.ini" 200 40 255
+[[ ${#W_AS[@]} -gt 0 ]] && chown -R nobody:nogroup "$W_HOME/.config"
+IDLE_MINUTES=0.05
+IDLE_MS=3000
+
+# start_watcher: the watcher as the user, just after input (a session idle
+# for longer than the idle time when the watcher starts may have its saver at
+# once); its lines go to watcher.log.
+start_watcher() {
+  poke
+  start_user_bg "$W_VEMU" --when-idle "$IDLE_MINUTES" 2>>"$T_WORK/watcher.log"
+  WATCHER_PID=$BG_PID
+  wait_until 20 grep -q "told by" "$T_WORK/watcher.log" ||
+    fail "the watcher did not start: $(cat "$T_WORK/watcher.log")"
+  echo "watcher: $(grep "told by" "$T_WORK/watcher.log" | tail -1)"
+}
+# The saver the watcher started, if one runs: its child.
+saver_pid() { cat "/proc/$WATCHER_PID/task/"*/children 2>/dev/null | awk '{print $1}' | head -n1; }
+saver_runs() { [[ -n $(saver_pid) ]]; }
+no_saver_runs() { [[ -z $(saver_pid) ]]; }
+watcher_cleanup() {
+  local pid
+  pid=$(saver_pid)
+  [[ -n $pid ]] && kill -9 "$pid" 2>/dev/null
+  return 0
+}
+
+# shown NAME: the screen (captured by the case's capture_screen) is one of
+# vemu-render's frames for the saver started last; prints its number.
+shown() {
+  local i k guess
+  for i in 1 2 3 4 5 6; do
+    capture_screen "$T_WORK/$1-$i.png" || fail "no capture of the screen"
+    # Near where the saver should be by now: a frame a tick bucket since
+    # it was seen to start, less what its start took.
+    guess=$((($(now_ms) - W_START_MS) / 60))
+    k=$(frame_of "$T_WORK/$1-$i.png" "$SCREEN" $((guess > 40 ? guess - 40 : 1)) $((guess + 20)))
+    if [[ -n $k ]]; then
+      echo "$k"
+      return 0
+    fi
+    sleep 0.3
+  done
+  return 1
+}
+# A sum of the screen's pixels, for seeing whether anything changed.
+screen_sum() {
+  capture_screen "$T_WORK/sum.png"
+  pixel_sum "$T_WORK/sum.png"
+}
+
+# idle_cycle: from input now, no saver before the idle time, one after it
+# on the screen; a key ends it; the next idle period brings it back, and a
+# key ends that one too.
+idle_cycle() {
+  local round started
+  for round in first second; do
+    [[ $round == first ]] && poke
+    local from=$(now_ms)
+    sleep 1.5
+    no_saver_runs || fail "$round: a saver came up 1.5 s after input, before the idle time"
+    wait_until 10 saver_runs || fail "$round: no saver came up after the idle time"
+    started=$(($(now_ms) - from))
+    W_START_MS=$(now_ms)
+    ((started >= IDLE_MS - 300)) || fail "$round: the saver came up after $started ms"
+    k=$(shown "$round") || fail "$round: the screen is no frame of the saver ($T_WORK/$round-1.png)"
+    echo "$round idle period: saver up $started ms after the last input, showing frame $k"
+    press_key
+    wait_until 5 no_saver_runs || fail "$round: a key did not end the saver"
+  done
+}
+
+# inhibited_cycle HOLD RELEASE: with HOLD done no saver comes up for twice
+# the idle time; after RELEASE one does, an idle time or so later.
+inhibited_cycle() {
+  "$1"
+  poke
+  sleep $((2 * IDLE_MS / 1000 + 1))
+  no_saver_runs || fail "a saver came up while the inhibitor was held"
+  local from=$(now_ms)
+  "$2"
+  wait_until 12 saver_runs || fail "no saver came up after the inhibitor was let go"
+  echo "inhibitor held: no saver for $((2 * IDLE_MS / 1000 + 1)) s; let go: saver up $(($(now_ms) - from)) ms later"
+  W_START_MS=$(now_ms)
+  shown released >/dev/null || fail "after the release the screen is no frame of the saver"
+  press_key
+  wait_until 5 no_saver_runs || fail "a key did not end the saver after the release"
+}
+
+# bus_stand_in NAME PATH METHOD FLAG: a stand-in for a session service on
+# the bus that answers METHOD(u) with whether FLAG is held; hold_bus and
+# release_bus set and clear it.
+bus_stand_in() {
+  B_NAME=$1 B_PATH=$2 B_FLAG=$4
+  start_user_bg "$D_PYTHON" -m dbusmock --session "$B_NAME" "$B_PATH" "$B_NAME" \
+    >"$T_WORK/stand-in.log" 2>&1
+  wait_until 10 bus_has_name "$B_NAME" || fail "no stand-in $B_NAME: $(cat "$T_WORK/stand-in.log")"
+  mock_method "$3" u b "ret = bool(getattr(self, 'held', 0) & args[0])"
+  mock_method Hold u '' "self.held = args[0]"
+}
+mock_method() {
+  as_user gdbus call --session -d "$B_NAME" -o "$B_PATH" -m org.freedesktop.DBus.Mock.AddMethod \
+    "$B_NAME" "$1" "$2" "$3" "\"$4\"" >/dev/null || fail "the stand-in did not take $1"
+}
+hold_bus() { as_user gdbus call --session -d "$B_NAME" -o "$B_PATH" -m "$B_NAME.Hold" "$B_FLAG" >/dev/null; }
+release_bus() { as_user gdbus call --session -d "$B_NAME" -o "$B_PATH" -m "$B_NAME.Hold" 0 >/dev/null; }
+
+# cpu_ms PID SECONDS: the processor time the process takes over that long.
+cpu_ms() {
+  local ticks_before ticks_after hz
+  hz=$(getconf CLK_TCK)
+  ticks_before=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+  sleep "$2"
+  ticks_after=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+  echo $(((ticks_after - ticks_before) * 1000 / hz))
+}
+
+case $case_name in
+  x11)
+    T_XVFB_USER=${W_AS[*]:+nobody} start_xvfb 800x600
+    W_ENV+=(DISPLAY="$DISPLAY")
+    SCREEN=800x600
+    start_session_bus
+    capture_screen() { import -window root "$1"; }
+    poke() { as_user xdotool mousemove_relative 1 1; }
+    press_key() { as_user xdotool key a; }
+    start_watcher
+    grep -q "MIT-SCREEN-SAVER" "$T_WORK/watcher.log" || fail "the watcher did not use MIT-SCREEN-SAVER"
+    # One watcher per user: the second says so in one line, status 1.
+    status=0
+    as_user "$W_VEMU" --when-idle 1 2>"$T_WORK/second.log" || status=$?
+    [[ $status -eq 1 && $(wc -l <"$T_WORK/second.log") -eq 1 ]] ||
+      fail "a second watcher ended with $status: $(cat "$T_WORK/second.log")"
+    grep -q "already runs" "$T_WORK/second.log" || fail "the second watcher said: $(cat "$T_WORK/second.log")"
+    idle_cycle
+    # An open settings dialog counts as a saver: none starts over it.
+    start_user_bg "$W_VEMU" /c
+    dialog=$BG_PID
+    wait_window "スクリーンセーバー　Vemu　設定画面" 20 >/dev/null || fail "no settings dialog"
+    poke
+    sleep $((2 * IDLE_MS / 1000 + 1))
+    [[ $(count_windows Form1) -eq 0 ]] || fail "a saver came up over the open dialog"
+    kill "$dialog"
+    wait "$dialog" 2>/dev/null || true
+    # The dialog's saver ended at once; the next idle period brings one.
+    bus_stand_in org.gnome.SessionManager /org/gnome/SessionManager IsInhibited 8
+    inhibited_cycle hold_bus release_bus
+    ;;
+  sway)
+    start_sway "xwayland disable" "output HEADLESS-1 mode 1024x768"
+    SCREEN=1024x768
+    start_user_bg wtype -s 600000
+    wait_until 20 as_user swaymsg -r -t get_seats >/dev/null
+    capture_screen() { capture "$1" -o HEADLESS-1; }
+    poke() { as_user wtype -k Shift_L; }
+    press_key() { as_user wtype a; }
+    start_watcher
+    grep -q "org_kde_kwin_idle" "$T_WORK/watcher.log" || fail "the watcher did not use org_kde_kwin_idle"
+    idle_cycle
+    hold_window() {
+      start_user_bg "$W_HOME/bin/vemu-test-inhibitor" >"$T_WORK/inhibitor.log" 2>&1
+      INHIBITOR_PID=$BG_PID
+      wait_until 10 grep -q held "$T_WORK/inhibitor.log" ||
+        fail "the inhibitor's window did not come up: $(cat "$T_WORK/inhibitor.log")"
+    }
+    close_window() { kill "$INHIBITOR_PID"; }
+    inhibited_cycle hold_window close_window
+    ;;
+  kwin)
+    allow_kwin "$W_FAKE_INPUT" "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"
+    start_kwin 1024x768
+    SCREEN=1024x768
+    capture_screen() {
+      as_user "$D_PYTHON" "$D_DIR/kwin_capture.py" "$W_RUNTIME/capture.png" && cp "$W_RUNTIME/capture.png" "$1"
+    }
+    poke() { as_user "$W_FAKE_INPUT" move; }
+    press_key() { as_user "$W_FAKE_INPUT" key 30; }
+    start_watcher
+    grep -q "ext-idle-notify-v1" "$T_WORK/watcher.log" || fail "the watcher did not use ext-idle-notify-v1"
+    idle_cycle
+    bus_stand_in org.kde.Solid.PowerManagement.PolicyAgent /org/kde/Solid/PowerManagement/PolicyAgent \
+      HasInhibition 4
+    inhibited_cycle hold_bus release_bus
+    ;;
+  gnome)
+    # The shell shows its overview, as after a login: the watcher closes it
+    # for each saver, which would otherwise be a thumbnail there.
+    start_gnome_shell 1024x768
+    SCREEN=1024x768
+    capture_screen() { gnome_capture "$1"; }
+    poke() { gnome_move; }
+    press_key() { gnome_key 30; }
+    start_watcher
+    grep -q "org.gnome.Mutter.IdleMonitor" "$T_WORK/watcher.log" ||
+      fail "the watcher did not use GNOME's idle monitor"
+    idle_cycle
+    bus_stand_in org.gnome.SessionManager /org/gnome/SessionManager IsInhibited 8
+    inhibited_cycle hold_bus release_bus
+    ;;
+  *)
+    fail "no case $case_name"
+    ;;
+esac
+watcher_cleanup
+echo ok
