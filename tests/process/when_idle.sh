@@ -57,6 +57,7 @@ saver_pid() { cat "/proc/$WATCHER_PID/task/"*/children 2>/dev/null | awk '{print
 saver_runs() { [[ -n $(saver_pid) ]]; }
 no_saver_runs() { [[ -z $(saver_pid) ]]; }
 watcher_cleanup() {
+  [[ -n ${WATCHER_PID:-} ]] || return 0
   local pid
   pid=$(saver_pid)
   [[ -n $pid ]] && kill -9 "$pid" 2>/dev/null
@@ -64,15 +65,14 @@ watcher_cleanup() {
 }
 
 # shown NAME: the screen (captured by the case's capture_screen) is one of
-# vemu-render's frames for the saver started last; prints its number.
+# vemu-render's frames for the saver started last; prints its number. The
+# moment of that capture is in shown-at, for rebase_frames.
 shown() {
-  local i k guess
+  local i k
   for i in 1 2 3 4 5 6; do
+    now_ms >"$T_WORK/shown-at"
     capture_screen "$T_WORK/$1-$i.png" || fail "no capture of the screen"
-    # Near where the saver should be by now: a frame a tick bucket since
-    # it was seen to start, less what its start took.
-    guess=$((($(now_ms) - W_START_MS) / 60))
-    k=$(frame_of "$T_WORK/$1-$i.png" "$SCREEN" $((guess > 40 ? guess - 40 : 1)) $((guess + 20)))
+    k=$(frame_of "$T_WORK/$1-$i.png" "$SCREEN" $(frames_by_now))
     if [[ -n $k ]]; then
       echo "$k"
       return 0
@@ -81,10 +81,14 @@ shown() {
   done
   return 1
 }
-# A sum of the screen's pixels, for seeing whether anything changed.
-screen_sum() {
-  capture_screen "$T_WORK/sum.png"
-  pixel_sum "$T_WORK/sum.png"
+# frames_by_now: the frames the saver may show now, FROM TO: near a frame
+# a tick bucket since it was seen to start (W_START_MS), less what its start
+# took; a capture outside them is no frame of the saver at all.
+# rebase_frames K: the capture shown found was frame K; guesses start there.
+rebase_frames() { W_START_MS=$(($(cat "$T_WORK/shown-at") - $1 * 60)); }
+frames_by_now() {
+  local guess=$((($(now_ms) - W_START_MS) / 60))
+  echo $((guess > 50 ? guess - 50 : 1)) $((guess + 20))
 }
 
 # idle_cycle: from input now, no saver before the idle time, one after it
@@ -151,6 +155,46 @@ cpu_ms() {
   sleep "$2"
   ticks_after=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
   echo $(((ticks_after - ticks_before) * 1000 / hz))
+}
+
+# display_off_and_on WHAT WAKE [SLEEP [ASLEEP]]: the display put to sleep
+# (SLEEP, xset dpms force off by default) for 6 s while the saver (SAVER_PID)
+# runs, then woken by WAKE. Asleep (ASLEEP holds, where given) the saver
+# takes next to no processor time (off_ms, over 4 s); awake it goes on from
+# the frame after the one it showed when the display went off, as after any
+# late frame, not from where 6 s of frames would have taken it.
+display_off_and_on() {
+  local before after k_before k_after from
+  sleep 0.5
+  from=$(now_ms)
+  capture_screen "$T_WORK/before-off.png"
+  eval "${3:-as_user xset dpms force off}"
+  if [[ -n ${4:-} ]]; then
+    wait_until 5 "$4" || fail "the saver was not held still while the display slept"
+  else
+    as_user xset q | grep -q "Monitor is Off" || fail "the display did not go off"
+  fi
+  # Which frame was shown (looked up now that no more come).
+  k_before=$(frame_of "$T_WORK/before-off.png" "$SCREEN" $(frames_by_now))
+  [[ -n $k_before ]] || fail "before the display slept the screen was no frame of the saver"
+  # The saver looks at a sleeping display's state once a second.
+  sleep 1.5
+  off_ms=$(cpu_ms "$SAVER_PID" 4)
+  ((off_ms <= 40)) || fail "the saver took ${off_ms} ms of processor time in 4 s while the display slept"
+  sleep 0.5
+  eval "$2"
+  sleep 0.8
+  now_ms >"$T_WORK/shown-at"
+  capture_screen "$T_WORK/after-on.png"
+  local gone=$((($(now_ms) - from) / 60))
+  # Frames drawn since the capture before: at most those of the second the
+  # saver may take to see the display go off and the 0.8 s since the wake,
+  # with room for a busy machine; 6 s of frames would be 100 more.
+  k_after=$(frame_of "$T_WORK/after-on.png" "$SCREEN" $((k_before + 1)) $((k_before + 45))) ||
+    fail "after $1 the screen is none of frames $((k_before + 1)) to $((k_before + 45))"
+  echo "display off for 6 s, woken by $1: frame $k_before before, frame $k_after after ($gone buckets went by)"
+  rebase_frames "$k_after"
+  still_running "$SAVER_PID" || fail "$1 ended the saver"
 }
 
 case $case_name in
@@ -234,6 +278,50 @@ case $case_name in
     idle_cycle
     bus_stand_in org.gnome.SessionManager /org/gnome/SessionManager IsInhibited 8
     inhibited_cycle hold_bus release_bus
+    ;;
+  dpms_xorg)
+    [[ $DPMS_MODULE != none ]] || { echo "skipped: no test module for DPMS (xserver-xorg-dev)"; exit 77; }
+    start_xorg_dummy "$DPMS_MODULE" 640x480
+    SCREEN=640x480
+    as_user xset q | grep -q "DPMS is Enabled" || fail "the server has no DPMS: $(as_user xset q | tail -3)"
+    capture_screen() { import -window root "$1"; }
+    # The full-screen saver, as the watcher starts it.
+    W_START_MS=$(now_ms)
+    start_user_bg "$W_VEMU" 2>"$T_WORK/saver.log"
+    SAVER_PID=$BG_PID
+    wait_window Form1 10 >/dev/null || fail "no saver window: $(cat "$T_WORK/saver.log")"
+    k=$(shown up) || fail "the screen is no frame of the saver"
+    rebase_frames "$k"
+    on_ms=$(cpu_ms "$SAVER_PID" 4)
+    display_off_and_on "xset dpms force on" 'as_user xset dpms force on'
+    display_off_and_on "a mouse move" 'as_user xdotool mousemove_relative 5 5'
+    echo "saver's processor time over 4 s: display on ${on_ms} ms, display off ${off_ms} ms"
+    as_user xdotool key a
+    wait_exit "$SAVER_PID" 5 || fail "a key did not end the saver"
+    ;;
+  dpms_gnome)
+    start_gnome_shell 1024x768
+    SCREEN=1024x768
+    capture_screen() { gnome_capture "$1"; }
+    poke() { gnome_move; }
+    press_key() { gnome_key 30; }
+    start_watcher
+    wait_until 10 saver_runs || fail "no saver came up"
+    W_START_MS=$(now_ms)
+    SAVER_PID=$(saver_pid)
+    k=$(shown up) || fail "the screen is no frame of the saver"
+    rebase_frames "$k"
+    on_ms=$(cpu_ms "$SAVER_PID" 4)
+    power_save() {
+      as_user gdbus call --session -d org.gnome.Mutter.DisplayConfig -o /org/gnome/Mutter/DisplayConfig \
+        -m org.freedesktop.DBus.Properties.Set org.gnome.Mutter.DisplayConfig PowerSaveMode "<int32 $1>" \
+        >/dev/null
+    }
+    stopped() { [[ $(awk '{print $3}' "/proc/$SAVER_PID/stat") == T ]]; }
+    display_off_and_on "the end of power saving" 'power_save 0' 'power_save 3' stopped
+    echo "saver's processor time over 4 s: display on ${on_ms} ms, display off ${off_ms} ms"
+    press_key
+    wait_until 5 no_saver_runs || fail "a key did not end the saver"
     ;;
   *)
     fail "no case $case_name"
