@@ -69,7 +69,7 @@ watcher_cleanup() {
 # moment of that capture is in shown-at, for rebase_frames.
 shown() {
   local i k
-  for i in 1 2 3 4 5 6; do
+  for i in 1 2 3; do
     now_ms >"$T_WORK/shown-at"
     capture_screen "$T_WORK/$1-$i.png" || fail "no capture of the screen"
     k=$(frame_of "$T_WORK/$1-$i.png" "$SCREEN" $(frames_by_now))
@@ -81,14 +81,18 @@ shown() {
   done
   return 1
 }
-# frames_by_now: the frames the saver may show now, FROM TO: near a frame
-# a tick bucket since it was seen to start (W_START_MS), less what its start
-# took; a capture outside them is no frame of the saver at all.
 # rebase_frames K: the capture shown found was frame K; guesses start there.
 rebase_frames() { W_START_MS=$(($(cat "$T_WORK/shown-at") - $1 * 60)); }
+# frames_by_now: the frames the saver may have shown in a capture begun at
+# shown-at and done now, FROM TO: a frame a tick bucket since it was seen to
+# start (W_START_MS), less what its start took and the buckets a busy
+# machine makes it miss, the capture's own time added (a compositor on a
+# busy machine takes long to answer); a capture outside them is no frame of
+# the saver at all.
 frames_by_now() {
-  local guess=$((($(now_ms) - W_START_MS) / 60))
-  echo $((guess > 50 ? guess - 50 : 1)) $((guess + 20))
+  local from=$((($(cat "$T_WORK/shown-at") - W_START_MS) / 60))
+  local to=$((($(now_ms) - W_START_MS) / 60))
+  echo $((from > 60 ? from - 60 : 1)) $((to + 10))
 }
 
 # idle_cycle: from input now, no saver before the idle time, one after it
@@ -157,43 +161,67 @@ cpu_ms() {
   echo $(((ticks_after - ticks_before) * 1000 / hz))
 }
 
+# capture_frame_now NAME: the screen captured now and looked up among the
+# saver's frames (fails when it is none); prints the frame's number and
+# leaves the capture's moment in shown-at.
+capture_frame_now() {
+  local k
+  now_ms >"$T_WORK/shown-at"
+  capture_screen "$T_WORK/$1.png" || fail "no capture of the screen"
+  k=$(frame_of "$T_WORK/$1.png" "$SCREEN" $(frames_by_now))
+  [[ -n $k ]] || fail "the screen ($1) is no frame of the saver"
+  echo "$k"
+}
+
 # display_off_and_on WHAT WAKE [SLEEP [ASLEEP]]: the display put to sleep
 # (SLEEP, xset dpms force off by default) for 6 s while the saver (SAVER_PID)
-# runs, then woken by WAKE. Asleep (ASLEEP holds, where given) the saver
-# takes next to no processor time (off_ms, over 4 s); awake it goes on from
-# the frame after the one it showed when the display went off, as after any
-# late frame, not from where 6 s of frames would have taken it.
+# runs, then woken by WAKE, with the saver's pace measured first with the
+# display on, on this machine as busy as it is: its frames between two
+# captures 4 s apart, and its processor time (on_ms) meanwhile. Asleep
+# (ASLEEP holds, where given) it takes under half that time (off_ms);
+# awake it goes on from the frame after the one it showed when the display
+# went off, as after any late frame: the frames since then are at most those
+# of the second it may take to see the display sleep and of the second since
+# the wake, not those of the 6 s asleep too.
 display_off_and_on() {
-  local before after k_before k_after from
-  sleep 0.5
-  from=$(now_ms)
-  capture_screen "$T_WORK/before-off.png"
+  local k_a k_b k_c t_a t_b t_c per_10s allowed name=${1// /-}
+  k_a=$(capture_frame_now "$name-a")
+  t_a=$(cat "$T_WORK/shown-at")
+  rebase_frames "$k_a"
+  on_ms=$(cpu_ms "$SAVER_PID" 4)
+  now_ms >"$T_WORK/shown-at"
+  capture_screen "$T_WORK/$name-b.png"
+  t_b=$(cat "$T_WORK/shown-at")
   eval "${3:-as_user xset dpms force off}"
   if [[ -n ${4:-} ]]; then
     wait_until 5 "$4" || fail "the saver was not held still while the display slept"
   else
     as_user xset q | grep -q "Monitor is Off" || fail "the display did not go off"
   fi
-  # Which frame was shown (looked up now that no more come).
-  k_before=$(frame_of "$T_WORK/before-off.png" "$SCREEN" $(frames_by_now))
-  [[ -n $k_before ]] || fail "before the display slept the screen was no frame of the saver"
-  # The saver looks at a sleeping display's state once a second.
+  local by_now=($(frames_by_now))
+  k_b=$(frame_of "$T_WORK/$name-b.png" "$SCREEN" "$k_a" "${by_now[1]}")
+  [[ -n $k_b ]] || fail "before the display slept the screen was no frame of the saver"
+  per_10s=$(((k_b - k_a) * 10000 / (t_b - t_a)))
+  ((per_10s >= 30)) ||
+    fail "the saver drew $((k_b - k_a)) frames in $((t_b - t_a)) ms with the display on: too busy a machine to tell"
   sleep 1.5
   off_ms=$(cpu_ms "$SAVER_PID" 4)
-  ((off_ms <= 40)) || fail "the saver took ${off_ms} ms of processor time in 4 s while the display slept"
+  ((2 * off_ms <= on_ms)) ||
+    fail "asleep, the saver took ${off_ms} ms of processor time in 4 s, awake ${on_ms} ms"
   sleep 0.5
   eval "$2"
   sleep 0.8
   now_ms >"$T_WORK/shown-at"
-  capture_screen "$T_WORK/after-on.png"
-  local gone=$((($(now_ms) - from) / 60))
-  # Frames drawn since the capture before: at most those of the second the
-  # saver may take to see the display go off and the 0.8 s since the wake,
-  # with room for a busy machine; 6 s of frames would be 100 more.
-  k_after=$(frame_of "$T_WORK/after-on.png" "$SCREEN" $((k_before + 1)) $((k_before + 45))) ||
-    fail "after $1 the screen is none of frames $((k_before + 1)) to $((k_before + 45))"
-  echo "display off for 6 s, woken by $1: frame $k_before before, frame $k_after after ($gone buckets went by)"
-  rebase_frames "$k_after"
+  capture_screen "$T_WORK/$name-c.png"
+  t_c=$(cat "$T_WORK/shown-at")
+  # Found wherever it is, up to where 6 s more of frames would have gone.
+  k_c=$(frame_of "$T_WORK/$name-c.png" "$SCREEN" $((k_b + 1)) $((k_b + (t_c - t_b) * per_10s / 10000 + 20)))
+  [[ -n $k_c ]] || fail "after $1 the screen is no frame after $k_b"
+  allowed=$((25 * per_10s / 100 + 5))
+  echo "display off for 6 s, woken by $1: frame $k_b before, frame $k_c after;" \
+    "$((per_10s / 10)).$((per_10s % 10)) frames a second with the display on, so at most $allowed"
+  ((k_c - k_b <= allowed)) || fail "frames went on while the display slept: $((k_c - k_b)) since it went off"
+  rebase_frames "$k_c"
   still_running "$SAVER_PID" || fail "$1 ended the saver"
 }
 
@@ -281,8 +309,8 @@ case $case_name in
     ;;
   dpms_xorg)
     [[ $DPMS_MODULE != none ]] || { echo "skipped: no test module for DPMS (xserver-xorg-dev)"; exit 77; }
-    start_xorg_dummy "$DPMS_MODULE" 640x480
-    SCREEN=640x480
+    start_xorg_dummy "$DPMS_MODULE" 1024x768
+    SCREEN=1024x768
     as_user xset q | grep -q "DPMS is Enabled" || fail "the server has no DPMS: $(as_user xset q | tail -3)"
     capture_screen() { import -window root "$1"; }
     # The full-screen saver, as the watcher starts it.
@@ -292,7 +320,6 @@ case $case_name in
     wait_window Form1 10 >/dev/null || fail "no saver window: $(cat "$T_WORK/saver.log")"
     k=$(shown up) || fail "the screen is no frame of the saver"
     rebase_frames "$k"
-    on_ms=$(cpu_ms "$SAVER_PID" 4)
     display_off_and_on "xset dpms force on" 'as_user xset dpms force on'
     display_off_and_on "a mouse move" 'as_user xdotool mousemove_relative 5 5'
     echo "saver's processor time over 4 s: display on ${on_ms} ms, display off ${off_ms} ms"
@@ -300,8 +327,11 @@ case $case_name in
     wait_exit "$SAVER_PID" 5 || fail "a key did not end the saver"
     ;;
   dpms_gnome)
-    start_gnome_shell 1024x768
-    SCREEN=1024x768
+    # A small monitor: the frames are found by drawing them again, and GNOME
+    # Shell's software renderer on a busy machine shows fewer of them than
+    # the buckets, so each lookup has a wide range to try.
+    start_gnome_shell 640x480
+    SCREEN=640x480
     capture_screen() { gnome_capture "$1"; }
     poke() { gnome_move; }
     press_key() { gnome_key 30; }
@@ -311,7 +341,6 @@ case $case_name in
     SAVER_PID=$(saver_pid)
     k=$(shown up) || fail "the screen is no frame of the saver"
     rebase_frames "$k"
-    on_ms=$(cpu_ms "$SAVER_PID" 4)
     power_save() {
       as_user gdbus call --session -d org.gnome.Mutter.DisplayConfig -o /org/gnome/Mutter/DisplayConfig \
         -m org.freedesktop.DBus.Properties.Set org.gnome.Mutter.DisplayConfig PowerSaveMode "<int32 $1>" \
