@@ -69,7 +69,8 @@ unset WAYLAND_DISPLAY
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 source scripts/lib/settings.sh
-write_settings "$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini" "$object" "$per" "$co"
+write_settings "$XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini" --drops "$object" --fineness "$per" \
+  --brightness "$co"
 
 source "$(dirname "$0")/cpu-lib.sh"
 

@@ -1,9 +1,9 @@
 """The frame build in the web page beside the native one: opens
-build-web/?bench in headless Chromium (served on 127.0.0.1) and prints the
+build-web/site/?bench in headless Chromium (served on 127.0.0.1) and prints the
 page's figures, then runs build/frame_bench for the same sizes and settings;
 last, the running page's time per frame with the copy into the canvas.
 
-    python3 bench/page_bench.py [build-web [build]]
+    python3 bench/page_bench.py [build-web/site [build]]
 """
 
 import os
@@ -16,7 +16,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "web"))
 from browser import Chromium, static_server  # noqa: E402
 
-web_dir = sys.argv[1] if len(sys.argv) > 1 else "build-web"
+web_dir = sys.argv[1] if len(sys.argv) > 1 else "build-web/site"
 native_dir = sys.argv[2] if len(sys.argv) > 2 else "build"
 
 with static_server(web_dir) as url:

@@ -13,12 +13,13 @@ cd "$(dirname "$0")/.."
 needed=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   nsis)
 [[ ${1:-} == tests ]] && needed+=(googletest)
-source scripts/need-packages.sh
+source scripts/lib/packages.sh
+source scripts/lib/build-tree.sh
 needs build-win "${needed[@]}"
 
 build_dir=${VEMU_WIN_BUILD_DIR:-build-win}
 # -O2 as in the Linux build (GCC 12 warns falsely about string copies at -O3).
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+if ! configured "$build_dir"; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DVEMU_WITH_QT=OFF -DVEMU_BUILD_BENCH=OFF -DVEMU_BUILD_TESTS=ON >/dev/null

@@ -16,7 +16,8 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS)
 CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-if [[ ! -f $build/CMakeCache.txt ]]; then
+source scripts/lib/build-tree.sh
+if ! configured "$build"; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
     -DVEMU_BUILD_TESTS=OFF -DVEMU_BUILD_BENCH=OFF \
     "-DCMAKE_CXX_FLAGS=$CXXFLAGS $CPPFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" >"$build.log" 2>&1 ||

@@ -40,14 +40,31 @@ if ! kill -0 "$saver" 2>/dev/null; then
   exit 1
 fi
 import -window root "$shot"
-# A key press ends the saver, as it would for a user.
-xdotool key --clearmodifiers space 2>/dev/null || true
+# Then it ends as a user would end it: the saver on a key press, the dialog
+# with its Cancel button (取り消し), which stores nothing. Its centre within
+# the dialog's client area at 96 dpi, from the dialog's table (Command2).
+cancel=(152 260)
+dialog=$(xdotool search --onlyvisible --name '^スクリーンセーバー　Vemu　設定画面$' 2>/dev/null | head -n1 || true)
+if [[ -n $(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null) ]]; then
+  shown="the saver ran"
+  ended="then a key press ended it."
+  not_ended="it did not end on a key press, so it was stopped."
+  xdotool key --clearmodifiers space 2>/dev/null || true
+elif [[ -n $dialog ]]; then
+  shown="the settings dialog was open"
+  ended="then its Cancel button closed it, storing nothing."
+  not_ended="its Cancel button did not close it, so it was stopped."
+  xdotool mousemove --window "$dialog" "${cancel[@]}" click 1 2>/dev/null || true
+else
+  shown="Vemu ran" ended=
+  not_ended="it showed neither the saver nor the dialog, so it was stopped."
+fi
 for _ in $(seq 40); do kill -0 "$saver" 2>/dev/null || break; sleep 0.05; done
-if kill -0 "$saver" 2>/dev/null; then
-  echo "Vemu did not end on a key press; stopped it." >&2
+if kill -0 "$saver" 2>/dev/null || [[ -z ${ended:-} ]]; then
+  ended=$not_ended
 else
   wait "$saver" 2>/dev/null || true
   saver=
 fi
-echo "No display here, so Vemu ran for 4 seconds in a virtual X server."
+echo "No display here, so $shown for 4 seconds in a virtual X server; $ended"
 echo "Screenshot: $shot"

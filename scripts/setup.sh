@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what Vemu needs from Debian's packages, configures and builds.
-#   scripts/setup.sh run    packages to build and run the saver
-#   scripts/setup.sh test   those plus everything the test suite uses
+#   scripts/setup.sh run    packages to build and run the saver; builds it
+#   scripts/setup.sh test   those plus everything the test suite uses; builds
+#                           everything, the tests and benchmarks too
 # As root the missing packages are installed with apt-get; otherwise the exact
-# apt-get line is printed and the script stops, changing nothing.
+# line to install them is printed and the script stops, changing nothing.
+# A build tree set up for the tests stays so when the saver alone is built
+# in it later.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+source scripts/lib/build-tree.sh
 
 purpose=${1:-run}
 
@@ -17,8 +22,10 @@ run_packages=(
   fonts-ipafont-gothic
   libxcb-screensaver0-dev libxcb-dpms0-dev plasma-wayland-protocols
 )
+# What the tests' and benchmarks' build needs, then the tools they run.
+test_build_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  "${test_build_packages[@]}"
   procps psmisc
 )
 # Further test tools are added below by the parts of the suite that need them.
@@ -28,30 +35,22 @@ if [[ -f scripts/test-packages.txt ]]; then
 fi
 
 wanted=("${run_packages[@]}")
-[[ $purpose == test ]] && wanted+=("${test_packages[@]}")
-
-missing=()
-for p in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-
-if ((${#missing[@]})); then
-  if [[ $(id -u) -ne 0 ]]; then
-    echo "Vemu needs these Debian packages. Install them, then run this again:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [[ $purpose == test ]]; then
+  wanted+=("${test_packages[@]}")
+  options=(-DVEMU_BUILD_TESTS=ON -DVEMU_BUILD_BENCH=ON)
+elif [[ -n $(missing_packages "${test_build_packages[@]}") ]]; then
+  # A tree that asks for the tests without their packages (an earlier
+  # configure that stopped for want of them) could never be configured.
+  options=(-DVEMU_BUILD_TESTS=OFF -DVEMU_BUILD_BENCH=OFF)
+else
+  # Whatever the tree has: once set up for the tests it stays so.
+  options=()
 fi
+needs Vemu "${wanted[@]}"
 
 build_dir=${VEMU_BUILD_DIR:-build}
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if ! configured "$build_dir" "${options[@]}"; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 fi
 if [[ $purpose == test ]]; then
   cmake --build "$build_dir" --parallel

@@ -9,7 +9,8 @@ build_dir=${VEMU_FUZZ_BUILD_DIR:-build-fuzz}
 budget=${VEMU_FUZZ_SECONDS:-20}
 
 # Configured afresh also when an earlier configure stopped half-way.
-if [[ ! -f $build_dir/CMakeCache.txt || ! -f $build_dir/build.ninja ]]; then
+source scripts/lib/build-tree.sh
+if ! configured "$build_dir"; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DVEMU_FUZZ=ON \
     -DVEMU_WITH_QT=OFF -DVEMU_BUILD_TESTS=OFF -DVEMU_BUILD_BENCH=OFF >/dev/null

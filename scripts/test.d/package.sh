@@ -2,22 +2,17 @@
 # The Debian package: builds it with scripts/package.sh, checks what it
 # holds, runs lintian (no errors, no warnings), and installs it with its
 # dependencies into a throwaway Debian root made with debootstrap, where the
-# installed program must run. Where no such root can be made (not root, or
-# no Debian mirror within reach) the package is unpacked with dpkg-deb -x and
-# the unpacked program runs instead; the summary line says which was done.
+# installed program must run (scripts/lib/debian-root.sh makes the root).
+# Where no such root can be made (not root, or no Debian archive within
+# reach) the package is unpacked with dpkg-deb -x and the unpacked program
+# runs instead; the summary line says which was done.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-started=$SECONDS
-summary() {
-  echo "package: $1 ($((SECONDS - started)) s)"
-}
-fail() {
-  summary "FAILED: $*"
-  exit 1
-}
+source scripts/lib/stage.sh
+source scripts/lib/debian-root.sh
 
 work=$(mktemp -d /tmp/vemu-package.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap 'debian_root_remove "$work/root"; rm -rf "$work"' EXIT
 
 scripts/package.sh >"$work/package.log" 2>&1 || {
   cat "$work/package.log" >&2
@@ -78,22 +73,19 @@ check_installed() {
     fail "the installed vemu without a display: '$nodisplay'"
 }
 
-if [[ $(id -u) -eq 0 ]] && command -v debootstrap >/dev/null &&
-  debootstrap --variant=minbase bookworm "$work/root" >"$work/debootstrap.log" 2>&1; then
+root_status=0
+debian_root_make "$work/root" || root_status=$?
+((root_status <= 1)) || fail "no fresh Debian root: $DEBIAN_ROOT_WHY"
+if ((root_status == 0)); then
   cp "$deb" "$work/root/tmp/"
-  cp /etc/resolv.conf "$work/root/etc/resolv.conf" 2>/dev/null || true
-  # In a mount namespace of its own: nothing stays mounted once it ends.
-  if ! unshare --mount --propagation private env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin sh -c '
-      root=$1 deb=$2
-      mount -t proc proc "$root/proc" && mount --bind /dev "$root/dev" || exit 1
-      chroot "$root" sh -c "
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/$deb \
+  if ! debian_root_run "$work/root" sh -c "
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/$(basename "$deb") \
           >/tmp/apt.log 2>&1 || { tail -n 20 /tmp/apt.log; exit 1; }
-        dpkg-query -W -f=\"\\\${Status}\\n\" vemu fonts-ipafont-gothic
+        dpkg-query -W -f='\${Status}\n' vemu fonts-ipafont-gothic
         vemu --version
         vemu >/tmp/err 2>&1; echo \"\$? \$(cat /tmp/err)\"
         /usr/libexec/xscreensaver/vemu --version
-      "' sh "$work/root" "$(basename "$deb")" >"$work/chroot.log" 2>&1; then
+      " >"$work/chroot.log" 2>&1; then
     cat "$work/chroot.log" >&2
     fail "the package did not install into a fresh Debian root"
   fi
@@ -109,5 +101,5 @@ else
   check_installed "$("$work/unpacked/usr/bin/vemu" --version)" "$status $(cat "$work/err")"
   [[ $("$work/unpacked/usr/libexec/xscreensaver/vemu" --version) == "vemu $VEMU_VERSION" ]] ||
     fail "the unpacked usr/libexec/xscreensaver/vemu does not run"
-  summary "ok, $(basename "$deb") lintian-clean; no fresh Debian root here (not root, or no mirror), so the unpacked program was run"
+  summary "ok, $(basename "$deb") lintian-clean; no fresh Debian root here ($DEBIAN_ROOT_WHY), so the unpacked program was run"
 fi

@@ -15,13 +15,14 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 flags+=" -Wno-maybe-uninitialized"
 
 # Configured afresh also when an earlier configure stopped half-way.
-if [[ ! -f $build_dir/CMakeCache.txt || ! -f $build_dir/build.ninja ]]; then
+source scripts/lib/build-tree.sh
+if ! configured "$build_dir" -DVEMU_BUILD_TESTS=ON; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DVEMU_BUILD_BENCH=OFF >/dev/null
+    -DVEMU_BUILD_TESTS=ON -DVEMU_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$build_dir" --parallel
 

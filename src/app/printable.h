@@ -17,4 +17,15 @@ std::string printable(std::string_view text, std::size_t max_shown = 40);
 // as it is: WHY", on `err`. Returns 1, the exit status that goes with it.
 int left_as_it_is(std::FILE* err, std::string_view path, std::string_view why);
 
+// The longest message error_line shows whole, in bytes.
+inline constexpr std::size_t kMessageShown = 200;
+
+// A refusal of a program's for its one line of standard error, "program:
+// message", by the one rule every program of the project follows: control
+// characters become '?', and a message longer than kMessageShown bytes
+// keeps its start and its end (the option named, and why it was refused)
+// while its middle, where a value it quotes stands, becomes "...", cut
+// between UTF-8 characters.
+std::string error_line(std::string_view program, std::string_view message);
+
 }  // namespace vemu

@@ -18,7 +18,7 @@ StartRequest refused(std::string message) {
   StartRequest request;
   request.kind = StartRequest::Kind::refused;
   // The message quotes what was typed; it stays one line whatever that was.
-  request.message = "vemu: " + printable(message, 200);
+  request.message = error_line("vemu", message);
   return request;
 }
 

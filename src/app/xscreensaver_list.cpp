@@ -1,5 +1,7 @@
 #include "app/xscreensaver_list.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 
 namespace vemu {
@@ -45,8 +47,17 @@ struct Block {
   std::size_t value_begin = 0;
 };
 
+// XScreenSaver reads its keys whatever their case ("Programs:" is its list).
+bool same_key(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 // Every logical line whose key is `key` ("programs: ..." with blanks allowed
-// around the key), skipping comments.
+// around the key, in any case), skipping comments.
 std::vector<Block> blocks_of(std::string_view text, const std::vector<Line>& lines,
                              std::string_view key) {
   std::vector<Block> blocks;
@@ -58,7 +69,7 @@ std::vector<Block> blocks_of(std::string_view text, const std::vector<Line>& lin
     const std::size_t colon = first.find(':');
     if (colon == std::string_view::npos) continue;
     const std::string_view name = trimmed(first.substr(0, colon));
-    if (name.starts_with('#') || name.starts_with('!') || name != key) continue;
+    if (name.starts_with('#') || name.starts_with('!') || !same_key(name, key)) continue;
     blocks.push_back({start, i, lines[start].begin + colon + 1});
   }
   return blocks;
@@ -180,6 +191,59 @@ std::optional<std::string> default_list(std::string_view app_defaults) {
   return block;
 }
 
+// Where each saver of a list is after an edit: now_at[i] is the new index
+// of the old list's entry i, or none when it was taken out; count is the
+// new list's length.
+struct Moves {
+  std::vector<std::optional<std::size_t>> now_at;
+  std::size_t count = 0;
+};
+
+// The text with every "selected:" line changed so that it names the saver it
+// named before the edit. "selected:" is an index into the list, counting the
+// savers turned off with "-" as XScreenSaver does; one that named no saver
+// (-1, or past the end: XScreenSaver then picks one at random) keeps naming
+// none, and one whose saver was taken out becomes -1, XScreenSaver's own
+// value for none. A value that is no whole number is left as it is.
+// `named_gone` tells whether a saver taken out was named.
+std::string with_selection_kept(std::string_view text, const Moves& moves, bool& named_gone) {
+  const std::vector<Line> lines = lines_of(text);
+  std::string out;
+  std::size_t copied = 0;
+  for (const Block& block : blocks_of(text, lines, "selected")) {
+    if (block.first != block.last) continue;
+    const std::string_view value =
+        text.substr(block.value_begin, lines[block.first].end - block.value_begin);
+    const std::string_view number = trimmed(value);
+    long long was = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), was);
+    if (number.empty() || ec != std::errc() || end != number.data() + number.size()) continue;
+    long long now = was;
+    if (was >= 0 && static_cast<unsigned long long>(was) < moves.now_at.size()) {
+      const std::optional<std::size_t> at = moves.now_at[static_cast<std::size_t>(was)];
+      named_gone = named_gone || !at;
+      now = at ? static_cast<long long>(*at) : -1;
+    } else if (was >= 0 && static_cast<unsigned long long>(was) < moves.count) {
+      now = -1;
+    }
+    if (now == was) continue;
+    const std::size_t begin = block.value_begin + value.find_first_not_of(kBlanks);
+    out += text.substr(copied, begin - copied);
+    out += std::to_string(now);
+    copied = begin + number.size();
+  }
+  out += text.substr(copied);
+  return out;
+}
+
+// A list of `count` savers with one more at its end.
+Moves appended_to(std::size_t count) {
+  Moves moves;
+  for (std::size_t i = 0; i < count; ++i) moves.now_at.push_back(i);
+  moves.count = count + 1;
+  return moves;
+}
+
 }  // namespace
 
 std::vector<std::string> xss_programs(std::string_view file, std::string_view key) {
@@ -219,6 +283,7 @@ XssEdit add_vemu_to(const std::optional<std::string_view>& file, std::string_vie
       }
       edit.kind = XssEdit::Kind::added;
       edit.text = with_vemu_line(*file, list);
+      edit.text = with_selection_kept(edit.text, appended_to(list.entries.size()), edit.unselected);
       return edit;
     }
   }
@@ -242,12 +307,21 @@ XssEdit add_vemu_to(const std::optional<std::string_view>& file, std::string_vie
   text += *defaults;
   const List list = list_of(text, "programs");
   edit.text = with_vemu_line(text, list);
+  // The file's "selected:" named a saver of the defaults' list.
+  edit.text = with_selection_kept(edit.text, appended_to(list.entries.size()), edit.unselected);
   return edit;
 }
 
 XssEdit remove_vemu_from(std::string_view file) {
   std::string text(file);
   bool removed = false;
+  Moves moves;
+  if (const List list = list_of(text, "programs"); list.why.empty()) {
+    for (const Entry& e : list.entries) {
+      moves.now_at.push_back(is_vemu_entry(e.text) ? std::nullopt
+                                                   : std::optional<std::size_t>(moves.count++));
+    }
+  }
   for (;;) {
     const List list = list_of(text, "programs");
     if (!list.why.empty()) return refused(list.why);
@@ -300,7 +374,7 @@ XssEdit remove_vemu_from(std::string_view file) {
   }
   XssEdit edit;
   edit.kind = removed ? XssEdit::Kind::removed : XssEdit::Kind::not_in;
-  if (removed) edit.text = std::move(text);
+  if (removed) edit.text = with_selection_kept(text, moves, edit.unselected);
   return edit;
 }
 

@@ -26,13 +26,16 @@ struct XssEdit {
   Kind kind = Kind::refused;
   std::string text;
   bool off = false;
+  // "selected:" named a saver that was taken out, and now names none.
+  bool unselected = false;
   std::string why;
 };
 
 // The savers of a programs list, as XScreenSaver reads them: the value's
 // lines joined at their trailing backslashes and cut at each "\n", blank
 // entries left out, each one trimmed. `key` is "programs" in a user's file
-// and "*programs" in XScreenSaver's defaults. Empty when the key is absent.
+// and "*programs" in XScreenSaver's defaults, in any case ("Programs:").
+// Empty when the key is absent.
 std::vector<std::string> xss_programs(std::string_view file, std::string_view key = "programs");
 
 // Whether an entry (as xss_programs gives it) runs Vemu: its command is
@@ -40,8 +43,9 @@ std::vector<std::string> xss_programs(std::string_view file, std::string_view ke
 // a visual such as "GL:" and a quoted name.
 bool is_vemu_entry(std::string_view entry);
 
-// Adds Vemu's entry at the end of the list, so that the number under
-// "selected:" still names the same saver, and keeps every other byte. With
+// Adds Vemu's entry at the end of the list and keeps every other byte, but
+// for a "selected:" that named no saver and would now name Vemu: it becomes
+// -1, XScreenSaver's own value for none, so that it still names none. With
 // no file (nullopt), or a file without a programs list, the list written is
 // the one in XScreenSaver's defaults (the text of its app-defaults file) plus
 // Vemu, so that no saver the user had disappears.
@@ -49,7 +53,11 @@ XssEdit add_vemu_to(const std::optional<std::string_view>& file, std::string_vie
 
 // Takes out every entry of Vemu's, with the lines it stands on: what
 // add_vemu_to added goes byte for byte. An entry that shares a line with
-// another saver is refused rather than split.
+// another saver is refused rather than split. "selected:", an index into the
+// list that counts the savers turned off, goes down with the savers after
+// Vemu's entry, so that it names the same saver; where it named Vemu it
+// becomes -1, which XScreenSaver takes as none chosen (it then picks one at
+// random, as for any index that names no saver).
 XssEdit remove_vemu_from(std::string_view file);
 
 }  // namespace vemu

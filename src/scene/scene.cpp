@@ -26,10 +26,15 @@ static_assert(kTrigEntries == rule_of(Setting::ripple_fineness).upper + 1);
 
 namespace {
 
-void require_within(const SettingRule& rule, const char* name, double v) {
-  if (!(v >= rule.lower && v <= rule.upper)) {
-    throw std::out_of_range(std::string(name) + " " + std::to_string(v) + " is outside " +
-                            std::to_string(rule.lower) + " to " + std::to_string(rule.upper));
+// The readers validate every value; one outside its limits would index past
+// the tables.
+void require_within_limits(const SceneParams& params) {
+  for (const SettingRule& rule : kSettingRules) {
+    const double v = params[rule.setting];
+    if (!(v >= rule.lower && v <= rule.upper)) {
+      throw std::out_of_range(std::string(rule.option) + " " + std::to_string(v) + " is outside " +
+                              std::to_string(rule.lower) + " to " + std::to_string(rule.upper));
+    }
   }
 }
 
@@ -49,9 +54,7 @@ bool drop_accepted(float x, float z) {
 }
 
 void Scene::prepare(const SceneParams& params) {
-  require_within(rule_of(Setting::drop_count), "obj_count", params.obj_count);
-  require_within(rule_of(Setting::ripple_fineness), "per_count", params.per_count);
-  require_within(rule_of(Setting::brightness), "co_level", params.co_level);
+  require_within_limits(params);
 
   m_params = params;
   m_drop_tbl = {};

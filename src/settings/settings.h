@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,10 +46,11 @@ struct SettingRule {
 // The settings' table, in the order the readers read them and the writer
 // writes them. Every list of the settings follows from it: the readers and
 // the writer, the options of vemu and vemu-render and their help, the
-// manual page's and the hack description's lines, the dialog's values. A
-// new setting is a row here with its name in Setting and its field in
-// SceneParams (both checked below), its use in the scene, its rows in the
-// dialog's table (dialog_rules.h), and the tests of what it does.
+// manual page's and the hack description's lines, the dialog's values and
+// the scripts' table. A new setting is a row here with its name in Setting
+// and its field in SceneParams (both checked below), its use in the scene,
+// its row of the dialog (kDialogRows in dialog_rules.h, checked there), and
+// the tests of what it does.
 inline constexpr auto kSettingRules = std::to_array<SettingRule>({
     {.setting = Setting::drop_count,
      .section = "Object",
@@ -146,18 +148,25 @@ static_assert(limits_are_16_bit_and_hold_the_default(),
 }  // namespace table_checks
 
 // The dialog's whole numbers, one for each setting in the order of the
-// table, starting at the defaults.
-struct DialogValues {
-  std::array<std::int16_t, kSettingCount> numbers = [] {
-    std::array<std::int16_t, kSettingCount> all{};
+// table: the defaults, or one number given for every setting. A list that
+// leaves settings out does not compile, so a list written before a setting
+// was added cannot quietly give the new one 0.
+class DialogValues {
+ public:
+  constexpr DialogValues() {
     for (std::size_t i = 0; i < kSettingCount; ++i)
-      all[i] = static_cast<std::int16_t>(kSettingRules[i].fallback);
-    return all;
-  }();
+      m_numbers[i] = static_cast<std::int16_t>(kSettingRules[i].fallback);
+  }
+  template <std::convertible_to<std::int16_t>... Number>
+  requires(sizeof...(Number) == kSettingCount) constexpr explicit DialogValues(Number... numbers)
+      : m_numbers{static_cast<std::int16_t>(numbers)...} {}
 
-  std::int16_t& operator[](Setting s) { return numbers[index_of(s)]; }
-  std::int16_t operator[](Setting s) const { return numbers[index_of(s)]; }
+  std::int16_t& operator[](Setting s) { return m_numbers[index_of(s)]; }
+  std::int16_t operator[](Setting s) const { return m_numbers[index_of(s)]; }
   friend bool operator==(const DialogValues&, const DialogValues&) = default;
+
+ private:
+  std::array<std::int16_t, kSettingCount> m_numbers{};
 };
 
 // v within [lower, upper] is kept, anything else (NaN included) is the fallback.

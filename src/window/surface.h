@@ -85,7 +85,6 @@ class Surface final : public Canvas {
   // Lines drawn from now on take this format (the background is black in
   // both); set it before the first line.
   void set_pixel_format(PixelFormat format) { m_format = format; }
-  PixelFormat pixel_format() const { return m_format; }
 
   // The background, black and opaque in every format.
   static constexpr std::uint32_t kBackground = 0xFF000000u;

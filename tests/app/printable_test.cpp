@@ -34,3 +34,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct ErrorLineCase {
+  const char* name;
+  std::string message;
+  std::string line;
+};
+
+class ErrorLineTest : public testing::TestWithParam<ErrorLineCase> {};
+
+// The start (the option) and the end (why) of a refusal stay, whatever the
+// value between them.
+TEST_P(ErrorLineTest, ShowsTheStartAndTheEndOfALongMessageOnOneLine) {
+  EXPECT_EQ(vemu::error_line("prog", GetParam().message), GetParam().line);
+}
+
+const std::string kLong = "--drops \"" + std::string(100000, '7') + "\" is not a number";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorLineTest,
+    testing::Values(
+        ErrorLineCase{"ShortAsItIs", "--drops 300 is outside 50 to 200",
+                      "prog: --drops 300 is outside 50 to 200"},
+        ErrorLineCase{"ControlCharacters", std::string("--size \"a\n\0\x1b[2J\x7f\"", 17),
+                      "prog: --size \"a???[2J?\""},
+        ErrorLineCase{"ExactlyTheLimit", std::string(vemu::kMessageShown, 'm'),
+                      "prog: " + std::string(vemu::kMessageShown, 'm')},
+        ErrorLineCase{"AnEndlessValue", kLong,
+                      "prog: --drops \"" + std::string(150 - 9, '7') + "..." +
+                          std::string(50 - 17, '7') + "\" is not a number"},
+        ErrorLineCase{"ControlCharactersAtBothEnds", "\x1b" + std::string(300, 'v') + "\r\n",
+                      "prog: ?" + std::string(149, 'v') + "..." + std::string(48, 'v') + "??"},
+        // あ and い are three bytes each: a cut inside one drops it whole.
+        ErrorLineCase{
+            "CutsBetweenCharacters",
+            std::string(149, 'a') + "あ" + std::string(100, 'b') + "い" + std::string(48, 'c'),
+            "prog: " + std::string(149, 'a') + "..." + std::string(48, 'c')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

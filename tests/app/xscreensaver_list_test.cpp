@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/posix/xscreensaver_file.h"
@@ -178,6 +179,121 @@ TEST(XscreensaverListTest, OddFilesAndSharedLinesAreRefused) {
   EXPECT_EQ(add_vemu_to("programs: - vemu --root \\n\n", "").off, true);
 }
 
+// A file as the settings program writes one: "selected:" (written as given)
+// and one saver a line.
+std::string with_list(const std::string& selected, const std::vector<std::string>& savers,
+                      const std::string& key = "programs") {
+  std::string text = "mode:\t\tone\nselected:\t" + selected + "\n" + key + ":";
+  for (const std::string& saver : savers) text += "\\\n\t\t\t\t" + saver + "\t\t\t\t    \\n";
+  return text + "\n\nlock:\t\tFalse\n";
+}
+
+// "selected:" is an index into the list that counts the savers turned off
+// ("-"), as XScreenSaver counts them: after Vemu goes, it names the same
+// saver; where it named Vemu it names none (-1: XScreenSaver then picks one
+// at random, as it does for any index that names no saver).
+TEST(XscreensaverListTest, TakingVemuOutKeepsTheSelectedSaver) {
+  const struct {
+    const char* name;
+    std::string selected;
+    std::vector<std::string> savers;
+    std::string now_selected;
+    bool unselected;
+  } cases[] = {
+      {"savers after Vemu's entry",
+       "3",
+       {"maze --root", "attraction --root", "vemu --root", "zoom --root", "xmatrix --root"},
+       "2",
+       false},
+      {"savers turned off count",
+       "4",
+       {"maze --root", "- attraction --root", "vemu --root", "-\t\tzoom --root", "xmatrix --root"},
+       "3",
+       false},
+      {"the last saver",
+       "4",
+       {"maze --root", "attraction --root", "vemu --root", "zoom --root", "xmatrix --root"},
+       "3",
+       false},
+      {"a saver before Vemu's entry",
+       "1",
+       {"maze --root", "attraction --root", "vemu --root"},
+       "1",
+       false},
+      {"two entries of Vemu's",
+       "3",
+       {"vemu --root", "maze --root", "- vemu --root --drops 60", "zoom --root"},
+       "1",
+       false},
+      {"Vemu itself",
+       "2",
+       {"maze --root", "attraction --root", "vemu --root", "zoom --root"},
+       "-1",
+       true},
+      {"Vemu turned off", "1", {"maze --root", "- vemu --root", "zoom --root"}, "-1", true},
+      {"none", "-1", {"maze --root", "vemu --root", "zoom --root"}, "-1", false},
+      {"past the end", "7", {"maze --root", "vemu --root", "zoom --root"}, "7", false},
+      {"no whole number", "2x", {"maze --root", "vemu --root", "zoom --root"}, "2x", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> kept;
+    for (const std::string& saver : c.savers) {
+      if (!is_vemu_entry(saver)) kept.push_back(saver);
+    }
+    const XssEdit removed = remove_vemu_from(with_list(c.selected, c.savers));
+    ASSERT_EQ(removed.kind, Kind::removed) << c.name;
+    EXPECT_EQ(removed.text, with_list(c.now_selected, kept)) << c.name;
+    EXPECT_EQ(removed.unselected, c.unselected) << c.name;
+  }
+  // Keys in any case, and the blanks around the number kept.
+  const XssEdit removed = remove_vemu_from(
+      "Selected:  3 \nPROGRAMS: maze \\n\\\n vemu --root \\n\\\n qix \\n\\\n zoom \\n\n");
+  ASSERT_EQ(removed.kind, Kind::removed);
+  EXPECT_EQ(removed.text, "Selected:  2 \nPROGRAMS: maze \\n\\\n qix \\n\\\n zoom \\n\n");
+}
+
+// Vemu's entry goes at the end, after every saver an index can name; only an
+// index that named none and would now name Vemu changes, to -1.
+TEST(XscreensaverListTest, AddingVemuKeepsTheSelectedSaver) {
+  const std::vector<std::string> savers = {"maze --root", "- attraction --root", "zoom --root"};
+  const std::string reference = add_vemu_to(with_list("0", savers), "").text;
+  for (const auto& [selected, now_selected] : std::vector<std::pair<std::string, std::string>>{
+           {"0", "0"}, {"2", "2"}, {"-1", "-1"}, {"3", "-1"}, {"4", "4"}, {"x", "x"}}) {
+    const XssEdit added = add_vemu_to(with_list(selected, savers), "");
+    ASSERT_EQ(added.kind, Kind::added) << selected;
+    EXPECT_TRUE(added.text.starts_with("mode:\t\tone\nselected:\t" + now_selected + "\n"))
+        << selected << ": " << added.text;
+    const std::string list_part = added.text.substr(added.text.find("programs:"));
+    EXPECT_EQ(list_part, reference.substr(reference.find("programs:"))) << selected;
+  }
+  // Without a list of the user's, the index was into the defaults' list.
+  const std::string defaults = fixture("app-defaults");
+  const std::size_t count = xss_programs(defaults, "*programs").size();
+  const XssEdit added = add_vemu_to("selected: " + std::to_string(count) + "\n", defaults);
+  ASSERT_EQ(added.kind, Kind::added);
+  EXPECT_TRUE(added.text.starts_with("selected: -1\n")) << added.text;
+  EXPECT_TRUE(add_vemu_to("selected: 1\n", defaults).text.starts_with("selected: 1\n"));
+}
+
+// XScreenSaver reads its keys whatever their case: a list under "Programs:"
+// is the list, and gets Vemu's entry rather than a second list after it.
+TEST(XscreensaverListTest, KeysAreReadWhateverTheirCase) {
+  for (const std::string key : {"Programs", "PROGRAMS", "pRoGrAmS"}) {
+    const std::string before = with_list("1", {"maze --root", "zoom --root"}, key);
+    const XssEdit added = add_vemu_to(before, fixture("app-defaults"));
+    ASSERT_EQ(added.kind, Kind::added) << key;
+    EXPECT_EQ(xss_programs(added.text),
+              (std::vector<std::string>{"maze --root", "zoom --root", "vemu --root"}))
+        << key;
+    EXPECT_EQ(added.text.find("programs:"), std::string::npos) << key << ": a second list";
+    EXPECT_EQ(add_vemu_to(added.text, "").kind, Kind::already_in) << key;
+    const XssEdit removed = remove_vemu_from(added.text);
+    ASSERT_EQ(removed.kind, Kind::removed) << key;
+    EXPECT_EQ(removed.text, before) << key;
+  }
+  EXPECT_EQ(add_vemu_to("programs: qix \\n\nPrograms: maze \\n\n", "").kind, Kind::refused);
+}
+
 // The file's side: what is written where, what is said, and what is left
 // alone. Each case in a home folder of its own.
 class XscreensaverFileTest : public ::testing::Test {
@@ -240,6 +356,33 @@ TEST_F(XscreensaverFileTest, AFileKeptElsewhereBehindALinkIsChangedThereWithItsM
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(::stat(kept.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A link to nothing is left as it is, as the settings store leaves one: the
+// file it names may be on a disk not mounted yet.
+TEST_F(XscreensaverFileTest, ALinkToNothingIsLeftAlone) {
+  const std::string kept = m_home + "/not-mounted/xscreensaver";
+  ASSERT_EQ(::symlink(kept.c_str(), file().c_str()), 0);
+  std::string out, err;
+  EXPECT_EQ(run(XssChange::add, out, err), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "vemu: " + file() + " is left as it is: it is a link to nothing\n");
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::read_symlink(file(), ec), kept);
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_EQ(run(XssChange::remove, out, err), 0);
+  EXPECT_EQ(out, "vemu: Vemu is not in the savers of " + file() + "; nothing changed\n");
+  EXPECT_EQ(std::filesystem::read_symlink(file(), ec), kept);
+}
+
+TEST_F(XscreensaverFileTest, SaysWhenTheSelectedSaverWasTakenOut) {
+  put(file(), with_list("1", {"maze --root", "vemu --root", "zoom --root"}));
+  std::string out, err;
+  ASSERT_EQ(run(XssChange::remove, out, err), 0) << err;
+  EXPECT_EQ(out, "vemu: took Vemu out of the savers of " + file() +
+                     "; it was the selected saver, and now none is (XScreenSaver then picks one "
+                     "at random)\n");
+  EXPECT_EQ(fakes::file_contents(file()), with_list("-1", {"maze --root", "zoom --root"}));
 }
 
 TEST_F(XscreensaverFileTest, WhatCannotBeReadOrChangedSafelyIsLeftAloneWithStatusOne) {

@@ -10,13 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "support/dialog_loads.h"
 #include "support/fake_dialog_widgets.h"
 #include "support/fake_store.h"
+#include "support/setting_values.h"
 
 namespace vemu {
 namespace {
 
+using test::bars_of;
 using test::FakeStore;
+using test::saves_of;
+using test::texts_of;
+using test::values;
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -38,58 +44,32 @@ class DialogTest : public ::testing::Test {
 
 // --- Load ------------------------------------------------------------------
 
-struct LoadCase {
-  const char* name;
-  // One stored text for each setting, in the table's order (nullptr: absent),
-  // and the value its bar and box then show.
-  std::vector<const char*> stored;
-  std::vector<int> shown;
-};
-
-class DialogLoad : public DialogTest, public ::testing::WithParamInterface<LoadCase> {};
+class DialogLoad : public DialogTest, public ::testing::WithParamInterface<test::DialogLoad> {};
 
 TEST_P(DialogLoad, ShowsTheValidatedStoredValuesInBarsAndTextBoxes) {
-  const LoadCase& c = GetParam();
-  ASSERT_EQ(c.stored.size(), kSettingCount);
-  ASSERT_EQ(c.shown.size(), kSettingCount);
-  std::vector<std::string> shown_texts;
-  DialogValues shown_values;
+  const test::DialogLoad& c = GetParam();
   for (Setting s : kSettings) {
-    const std::size_t i = index_of(s);
-    if (c.stored[i])
-      store.put(std::string(rule_of(s).section), std::string(rule_of(s).key), c.stored[i]);
-    shown_texts.push_back(std::to_string(c.shown[i]));
-    shown_values[s] = static_cast<std::int16_t>(c.shown[i]);
+    if (const auto& stored = c.stored[index_of(s)])
+      store.put(std::string(rule_of(s).section), std::string(rule_of(s).key), *stored);
   }
   open();
-  const auto bars_now = bars();
-  const auto texts_now = texts();
-  EXPECT_EQ(std::vector<int>(bars_now.begin(), bars_now.end()), c.shown);
-  EXPECT_EQ(std::vector<std::string>(texts_now.begin(), texts_now.end()), shown_texts);
-  EXPECT_EQ(dialog.values(), shown_values);
+  EXPECT_EQ(bars(), bars_of(c.shown));
+  EXPECT_EQ(texts(), texts_of(c.shown));
+  EXPECT_EQ(dialog.values(), c.shown);
   for (const std::string& app : store.apps) EXPECT_EQ(app, "Kalodrin");
   EXPECT_TRUE(store.saves.empty());
   EXPECT_TRUE(ends.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogLoad,
-    ::testing::Values(LoadCase{"NothingStored", {nullptr, nullptr, nullptr}, {100, 10, 128}},
-                      LoadCase{"Stored", {"120", "5", "200"}, {120, 5, 200}},
-                      LoadCase{"LowerLimits", {"50", "3", "64"}, {50, 3, 64}},
-                      LoadCase{"UpperLimits", {"200", "40", "255"}, {200, 40, 255}},
-                      LoadCase{"OutOfRange", {"49", "41", "256"}, {100, 10, 128}},
-                      LoadCase{"Unusable", {"abc", "", "12x"}, {100, 10, 128}},
-                      LoadCase{"BeyondSixteenBits", {"70000", "-40000", "1e9"}, {100, 10, 128}},
-                      LoadCase{"RoundedHalvesToEven", {"49.6", "3.5", "64.5"}, {50, 4, 64}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogLoad, ::testing::ValuesIn(test::read_dialog_loads()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(DialogTest, LoadReadsWithTheLocalesDecimalSeparator) {
   store.put("Object", "Object", "120,5");
   store.put("Object", "Per", "7.5");  // the period is no separator here
   widgets.decimal = ",";
   open();
-  EXPECT_EQ(bars(), (std::array<int, kSettingCount>{120, 10, 128}));
+  EXPECT_EQ(bars(), bars_of(values(120, 10, 128)));
 }
 
 // --- A text box moves its scroll bar ---------------------------------------
@@ -148,7 +128,7 @@ TEST_F(DialogTest, TextAndBarSettleAfterOneExchange) {
 TEST_F(DialogTest, ABarChangeWritesItsOwnTextBoxOnly) {
   open();
   widgets.set_scroll_value(Setting::ripple_fineness, 33);
-  EXPECT_EQ(texts(), (std::array<std::string, kSettingCount>{"100", "33", "128"}));
+  EXPECT_EQ(texts(), texts_of(values(100, 33, 128)));
 }
 
 // --- Buttons and the close box ---------------------------------------------
@@ -160,13 +140,13 @@ TEST_F(DialogTest, RestoreDefaultsSetsBarsAndTextsAndSavesNothing) {
   widgets.set_text(Setting::ripple_fineness, "33");
   widgets.set_scroll_value(Setting::brightness, 70);
   dialog.restore_clicked();
-  EXPECT_EQ(bars(), (std::array<int, kSettingCount>{100, 10, 128}));
-  EXPECT_EQ(texts(), (std::array<std::string, kSettingCount>{"100", "10", "128"}));
+  EXPECT_EQ(bars(), bars_of(DialogValues{}));
+  EXPECT_EQ(texts(), texts_of(DialogValues{}));
   EXPECT_TRUE(store.saves.empty());
   EXPECT_EQ(store.commits, 0);
   EXPECT_TRUE(ends.empty());
   // The numbers the close box would save are still the loaded ones.
-  EXPECT_EQ(dialog.values(), (DialogValues{120, 10, 128}));
+  EXPECT_EQ(dialog.values(), values(120, 10, 128));
 }
 
 TEST_F(DialogTest, SetSavesTheBarValuesInOrderAndEnds) {
@@ -175,9 +155,7 @@ TEST_F(DialogTest, SetSavesTheBarValuesInOrderAndEnds) {
   widgets.set_scroll_value(Setting::ripple_fineness, 5);
   widgets.set_text(Setting::brightness, "200");
   dialog.set_clicked();
-  EXPECT_EQ(store.saves,
-            (std::vector<FakeStore::Save>{
-                {"Object", "Object", "120"}, {"Object", "Per", "5"}, {"Color", "Co", "200"}}));
+  EXPECT_EQ(store.saves, saves_of(values(120, 5, 200)));
   EXPECT_EQ(store.commits, 1);
   for (const std::string& app : store.apps) EXPECT_EQ(app, "Kalodrin");
   EXPECT_TRUE(widgets.failures.empty());
@@ -188,8 +166,7 @@ TEST_F(DialogTest, SetSavesTheBarNotATextOutsideTheLimits) {
   open();
   widgets.set_text(Setting::drop_count, "500");
   dialog.set_clicked();
-  ASSERT_EQ(store.saves.size(), 3u);
-  EXPECT_EQ(store.saves[0].text, "100");
+  EXPECT_EQ(store.saves, saves_of(DialogValues{}));
 }
 
 TEST_F(DialogTest, CancelAfterChangesSavesNothingAndEnds) {
@@ -211,9 +188,7 @@ TEST_F(DialogTest, CloseBoxSavesTheLoadedValuesNotTheBarsAndLeavesTheEndToTheSta
   widgets.set_scroll_value(Setting::ripple_fineness, 30);
   widgets.set_text(Setting::brightness, "70");
   EXPECT_TRUE(dialog.close_box());
-  EXPECT_EQ(store.saves,
-            (std::vector<FakeStore::Save>{
-                {"Object", "Object", "120"}, {"Object", "Per", "10"}, {"Color", "Co", "128"}}));
+  EXPECT_EQ(store.saves, saves_of(values(120)));
   EXPECT_EQ(store.commits, 1);
   EXPECT_TRUE(ends.empty());
 }
@@ -255,14 +230,14 @@ TEST_F(DialogTest, ASaveTheStoreRefusesIsReportedAndEndsWithFailure) {
 TEST(DialogClickTest, EachButtonOfTheTableRunsTheHandlerOfItsAction) {
   struct Case {
     std::string_view button;
-    std::vector<std::string> stored;  // drop count, fineness, brightness
+    bool stores;
     std::vector<int> ends;
-    std::array<int, 3> bars;
+    DialogValues bars;
   };
   const Case cases[] = {
-      {"Command1", {"120", "5", "200"}, {0}, {120, 5, 200}},
-      {"Command2", {}, {0}, {120, 5, 200}},
-      {"Command3", {}, {}, {100, 10, 128}},
+      {"Command1", true, {0}, values(120, 5, 200)},
+      {"Command2", false, {0}, values(120, 5, 200)},
+      {"Command3", false, {}, DialogValues{}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button));
@@ -279,11 +254,10 @@ TEST(DialogClickTest, EachButtonOfTheTableRunsTheHandlerOfItsAction) {
     controls.set_scroll_value(Setting::ripple_fineness, 5);
     controls.set_scroll_value(Setting::brightness, 200);
     d.clicked(row->action);
-    std::vector<std::string> stored;
-    for (const FakeStore::Save& save : store.saves) stored.push_back(save.text);
-    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(store.saves,
+              c.stores ? saves_of(values(120, 5, 200)) : std::vector<FakeStore::Save>{});
     EXPECT_EQ(ended, c.ends);
-    EXPECT_EQ(controls.m_bars, c.bars);
+    EXPECT_EQ(controls.m_bars, bars_of(c.bars));
   }
 }
 
@@ -294,7 +268,7 @@ TEST_F(DialogTest, AClickWithoutAnActionDoesNothing) {
   dialog.clicked(ButtonAction::none);
   EXPECT_TRUE(store.saves.empty());
   EXPECT_TRUE(ends.empty());
-  EXPECT_EQ(bars(), (std::array<int, 3>{120, 10, 128}));
+  EXPECT_EQ(bars(), bars_of(values(120, 10, 128)));
 }
 
 }  // namespace

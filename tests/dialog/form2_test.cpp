@@ -16,6 +16,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -25,12 +26,18 @@
 #include <vector>
 
 #include "settings/dialog_rules.h"
+#include "support/dialog_loads.h"
 #include "support/fake_store.h"
+#include "support/setting_values.h"
 
 namespace vemu {
 namespace {
 
+using test::bars_of;
 using test::FakeStore;
+using test::saves_of;
+using test::texts_of;
+using test::values;
 
 class Form2Test : public ::testing::Test {
  protected:
@@ -67,17 +74,17 @@ class Form2Test : public ::testing::Test {
     return "";
   }
   // Each setting's scroll bar and text box, in the table's order.
-  std::vector<int> bar_values() {
-    std::vector<int> values;
+  std::array<int, kSettingCount> bar_values() {
+    std::array<int, kSettingCount> bars{};
     for (Setting s : kSettings)
-      values.push_back(bar(control_of(ControlKind::scroll_bar, s))->value());
-    return values;
+      bars[index_of(s)] = bar(control_of(ControlKind::scroll_bar, s))->value();
+    return bars;
   }
-  std::vector<std::string> texts() {
-    std::vector<std::string> values;
+  std::array<std::string, kSettingCount> texts() {
+    std::array<std::string, kSettingCount> boxes;
     for (Setting s : kSettings)
-      values.push_back(text(control_of(ControlKind::text_box, s))->text().toStdString());
-    return values;
+      boxes[index_of(s)] = text(control_of(ControlKind::text_box, s))->text().toStdString();
+    return boxes;
   }
 
   FakeStore store;
@@ -87,46 +94,26 @@ class Form2Test : public ::testing::Test {
 
 // --- Load ------------------------------------------------------------------
 
-struct LoadCase {
-  const char* name;
-  // One stored text for each setting, in the table's order (nullptr: absent),
-  // and the value its bar and box then show.
-  std::vector<const char*> stored;
-  std::vector<int> shown;
-};
+class Form2Load : public Form2Test, public ::testing::WithParamInterface<test::DialogLoad> {};
 
-class Form2Load : public Form2Test, public ::testing::WithParamInterface<LoadCase> {};
-
+// The rules of the load are the dialog core's (dialog_test); the same cases
+// show that the widgets follow them.
 TEST_P(Form2Load, ShowsTheValidatedStoredValuesInBarsAndTextBoxes) {
-  const LoadCase& c = GetParam();
-  ASSERT_EQ(c.stored.size(), kSettingCount);
-  ASSERT_EQ(c.shown.size(), kSettingCount);
-  std::vector<std::string> shown_texts;
-  DialogValues shown_values;
+  const test::DialogLoad& c = GetParam();
   for (Setting s : kSettings) {
-    const std::size_t i = index_of(s);
-    if (c.stored[i])
-      store.put(std::string(rule_of(s).section), std::string(rule_of(s).key), c.stored[i]);
-    shown_texts.push_back(std::to_string(c.shown[i]));
-    shown_values[s] = static_cast<std::int16_t>(c.shown[i]);
+    if (const auto& stored = c.stored[index_of(s)])
+      store.put(std::string(rule_of(s).section), std::string(rule_of(s).key), *stored);
   }
   open();
-  EXPECT_EQ(bar_values(), c.shown);
-  EXPECT_EQ(texts(), shown_texts);
-  EXPECT_EQ(form->values(), shown_values);
+  EXPECT_EQ(bar_values(), bars_of(c.shown));
+  EXPECT_EQ(texts(), texts_of(c.shown));
+  EXPECT_EQ(form->values(), c.shown);
   for (const std::string& app : store.apps) EXPECT_EQ(app, "Kalodrin");
   EXPECT_TRUE(store.saves.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Form2Load,
-    // The rules of the load are the dialog core's (dialog_test); these rows
-    // show that the widgets follow them, with the locale's separator.
-    ::testing::Values(LoadCase{"NothingStored", {nullptr, nullptr, nullptr}, {100, 10, 128}},
-                      LoadCase{"Stored", {"120", "5", "200"}, {120, 5, 200}},
-                      LoadCase{"OutOfRange", {"49", "41", "256"}, {100, 10, 128}},
-                      LoadCase{"RoundedHalvesToEven", {"49.6", "3.5", "64.5"}, {50, 4, 64}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Form2Load, ::testing::ValuesIn(test::read_dialog_loads()),
+                         [](const auto& info) { return info.param.name; });
 
 // --- A text box moves its scroll bar ---------------------------------------
 
@@ -280,13 +267,13 @@ TEST_F(Form2Test, RestoreDefaultsSetsBarsAndTextsAndSavesNothing) {
   text("Text2")->setText("33");
   bar("HScroll3")->setValue(70);
   QTest::mouseClick(button("Command3"), Qt::LeftButton);
-  EXPECT_EQ(bar_values(), (std::vector<int>{100, 10, 128}));
-  EXPECT_EQ(texts(), (std::vector<std::string>{"100", "10", "128"}));
+  EXPECT_EQ(bar_values(), bars_of(DialogValues{}));
+  EXPECT_EQ(texts(), texts_of(DialogValues{}));
   EXPECT_TRUE(store.saves.empty());
   EXPECT_EQ(store.commits, 0);
   EXPECT_TRUE(ends.empty());
   // The numbers to save are still the loaded ones.
-  EXPECT_EQ(form->values(), (DialogValues{120, 10, 128}));
+  EXPECT_EQ(form->values(), values(120, 10, 128));
 }
 
 TEST_F(Form2Test, SetSavesTheBarValuesInOrderAndEnds) {
@@ -295,9 +282,7 @@ TEST_F(Form2Test, SetSavesTheBarValuesInOrderAndEnds) {
   bar("HScroll2")->setValue(5);
   text("Text3")->setText("200");
   QTest::mouseClick(button("Command1"), Qt::LeftButton);
-  EXPECT_EQ(store.saves,
-            (std::vector<FakeStore::Save>{
-                {"Object", "Object", "120"}, {"Object", "Per", "5"}, {"Color", "Co", "200"}}));
+  EXPECT_EQ(store.saves, saves_of(values(120, 5, 200)));
   EXPECT_EQ(store.commits, 1);
   for (const std::string& app : store.apps) EXPECT_EQ(app, "Kalodrin");
   EXPECT_EQ(ends, std::vector<int>{0});
@@ -370,9 +355,7 @@ TEST_F(Form2Test, CloseBoxSavesTheLoadedValuesNotTheBars) {
   text("Text3")->setText("70");
   EXPECT_TRUE(form->close());
   EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(store.saves,
-            (std::vector<FakeStore::Save>{
-                {"Object", "Object", "120"}, {"Object", "Per", "10"}, {"Color", "Co", "128"}}));
+  EXPECT_EQ(store.saves, saves_of(values(120)));
   EXPECT_EQ(store.commits, 1);
   // The start-up ends the program once the modal display returns.
   EXPECT_TRUE(ends.empty());
@@ -412,7 +395,7 @@ TEST_F(Form2Test, EscapeAndEnterDoNothingDialogWide) {
   }
   EXPECT_TRUE(store.saves.empty());
   EXPECT_TRUE(ends.empty());
-  EXPECT_EQ(bar_values(), (std::vector<int>{100, 10, 128}));
+  EXPECT_EQ(bar_values(), bars_of(DialogValues{}));
   for (const char* name : {"Command1", "Command2", "Command3"}) {
     EXPECT_FALSE(button(name)->isDefault()) << name;
     EXPECT_FALSE(button(name)->autoDefault()) << name;
@@ -450,7 +433,7 @@ TEST_F(Form2Test, EnterOrSpaceOnAFocusedButtonClicksIt) {
     EXPECT_EQ(!store.saves.empty(), c.saves) << what;
     EXPECT_EQ(!ends.empty(), c.ends) << what;
     if (c.button == std::string("Command3") && c.modifiers != Qt::ControlModifier) {
-      EXPECT_EQ(bar_values(), (std::vector<int>{100, 10, 128})) << what;
+      EXPECT_EQ(bar_values(), bars_of(DialogValues{})) << what;
     }
   }
 }
@@ -510,11 +493,21 @@ TEST_F(Form2Test, ControlsAreNamedForScreenReaders) {
 
 // --- The window and its controls -------------------------------------------
 
+// Every row after the three settings' moves the buttons and the window's
+// bottom down by the rows' pitch, 840 twips: 56 pixels at 96 dots per inch.
+constexpr int kRowsBelow = 56 * (static_cast<int>(kSettingCount) - 3);
+
 TEST_F(Form2Test, FocusStartsOnTheFirstBarAndTabFollowsTheTable) {
   open();
   show_active();
-  const std::vector<std::string> order{"HScroll1", "Text1",    "HScroll2", "Text2", "Command1",
-                                       "Command2", "Command3", "HScroll3", "Text3", "HScroll1"};
+  std::vector<std::string> order{"HScroll1", "Text1",    "HScroll2", "Text2", "Command1",
+                                 "Command2", "Command3", "HScroll3", "Text3"};
+  // The rows of settings added later follow, in the table's order.
+  for (std::size_t row = 3; row < kDialogRows.size(); ++row) {
+    order.emplace_back(kDialogRows[row].scroll_bar);
+    order.emplace_back(kDialogRows[row].text_box);
+  }
+  order.emplace_back("HScroll1");
   std::vector<std::string> seen;
   for (std::size_t i = 0; i < order.size(); ++i) {
     QWidget* focus = QApplication::focusWidget();
@@ -539,9 +532,9 @@ TEST_F(Form2Test, WindowCaptionFlagsAndFixedClientSize) {
   EXPECT_FALSE(f & Qt::WindowContextHelpButtonHint);
   ASSERT_EQ(form->logicalDpiX(), 96);
   ASSERT_EQ(form->logicalDpiY(), 96);
-  // 4680 x 4245 twips at 96 dots per inch.
-  EXPECT_EQ(form->minimumSize(), QSize(312, 283));
-  EXPECT_EQ(form->maximumSize(), QSize(312, 283));
+  // 4680 x 4245 twips at 96 dots per inch, with three settings.
+  EXPECT_EQ(form->minimumSize(), QSize(312, 283 + kRowsBelow));
+  EXPECT_EQ(form->maximumSize(), QSize(312, 283 + kRowsBelow));
 }
 
 // The dialog's window icon is Vemu's, at every size it is drawn at.
@@ -571,11 +564,16 @@ TEST_F(Form2Test, ControlsSitAtTheirTwipPositionsAt96Dpi) {
   open();
   ASSERT_EQ(form->logicalDpiX(), 96);
   const GeometryCase cases[] = {
-      {"Label1", {16, 16, 281, 17}},    {"Label2", {192, 40, 113, 17}},
-      {"HScroll1", {16, 80, 273, 17}},  {"Text1", {224, 104, 65, 18}},
-      {"Label4", {16, 120, 57, 25}},    {"HScroll3", {16, 192, 273, 17}},
-      {"Text3", {224, 216, 65, 18}},    {"Command1", {16, 248, 73, 25}},
-      {"Command2", {116, 248, 73, 25}}, {"Command3", {216, 248, 73, 25}},
+      {"Label1", {16, 16, 281, 17}},
+      {"Label2", {192, 40, 113, 17}},
+      {"HScroll1", {16, 80, 273, 17}},
+      {"Text1", {224, 104, 65, 18}},
+      {"Label4", {16, 120, 57, 25}},
+      {"HScroll3", {16, 192, 273, 17}},
+      {"Text3", {224, 216, 65, 18}},
+      {"Command1", {16, 248 + kRowsBelow, 73, 25}},
+      {"Command2", {116, 248 + kRowsBelow, 73, 25}},
+      {"Command3", {216, 248 + kRowsBelow, 73, 25}},
   };
   for (const GeometryCase& c : cases) {
     EXPECT_EQ(find<QWidget>(c.name)->geometry(), c.pixels) << c.name;

@@ -31,7 +31,7 @@ xdotool windowfocus --sync "$WIN" 2>/dev/null || true
 # What the window manager is told.
 hints=$(xprop -id "$WIN" WM_NORMAL_HINTS)
 size=$(sed -n 's/.*minimum size: \([0-9]* by [0-9]*\)/\1/p' <<<"$hints")
-[[ $size == "312 by 283" ]] || fail "minimum size '$size': $hints"
+[[ $size == "312 by $((283 + $(dialog_rows_below)))" ]] || fail "minimum size '$size': $hints"
 grep -q "program specified maximum size: $size\$" <<<"$hints" || fail "no fixed size: $hints"
 read -r flags functions decorations _ < <(xprop -id "$WIN" _MOTIF_WM_HINTS |
   sed 's/.*= //; s/,//g')
@@ -63,7 +63,9 @@ for want in 'scroll bar: 出現数' 'scroll bar: 細かさ' 'scroll bar: 明る�
   'text: 細かさ' 'text: 明るさ' 'push button: 設定' 'push button: 取り消し' 'push button: 初期に戻す'; do
   grep -qxF "$want" "$T_WORK/atspi.txt" || fail "AT-SPI lacks '$want': $(cat "$T_WORK/atspi.txt")"
 done
-[[ $(grep -c '^scroll bar: .' "$T_WORK/atspi.txt") -eq 3 ]] || fail "not 3 named scroll bars"
+settings=$(setting_count)
+[[ $(grep -c '^scroll bar: .' "$T_WORK/atspi.txt") -eq $settings ]] ||
+  fail "not $settings named scroll bars"
 
 # The focus starts on HScroll1 (16, 80, 273 x 17 in the client area) and
 # shows there; Tab moves it on, and the bar looks as it does unfocused.

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # The settings dialog of the real program in a virtual X server, driven with
 # xdotool; the settings file is read back from disk.
-#   dialog_test.sh VEMU CASE
+#   dialog_test.sh VEMU CASE [ATSPI_NAMES]
 # Each case is registered as its own test and starts its own X server.
 source "$(dirname "$0")/lib.sh"
 
 VEMU=$1
 CASE=$2
+ATSPI_NAMES=${3:-}
 CAPTION='スクリーンセーバー　Vemu　設定画面'
 
-# Control centres in pixels within the client area at 96 dots per inch.
+# Control centres in pixels within the client area at 96 dots per inch, and
+# the client area's size.
+below=$(dialog_rows_below) || exit 1
 TEXT1=(256 113)
 TEXT2=(256 169)
 TEXT3=(256 225)
-SET=(52 260)
-CANCEL=(152 260)
-RESTORE=(252 260)
+SET=(52 $((260 + below)))
+CANCEL=(152 $((260 + below)))
+RESTORE=(252 $((260 + below)))
+CLIENT_W=312
+CLIENT_H=$((283 + below))
 
 # ini_value SECTION KEY: the value as written in the settings file.
 ini_value() {
@@ -73,10 +78,27 @@ case $CASE in
       done | sort -u)
       [[ $names == "$CAPTION" ]] || fail "$arg: mapped windows: $names"
       geometry=$(xwininfo -id "$WIN" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-      [[ $geometry == 312x283 ]] || fail "$arg: client area $geometry"
+      [[ $geometry == "${CLIENT_W}x$CLIENT_H" ]] || fail "$arg: client area $geometry"
       click "${CANCEL[@]}"
       expect_exit 0
     done
+    ;;
+
+  no_locale)
+    # Started with no locale at all, as on a freshly installed system, the
+    # window carries its Japanese name in both of its names: _NET_WM_NAME,
+    # which desktops show, and the older WM_NAME, which window managers and
+    # tools without the newer one read (xdotool's search among them).
+    start_xvfb
+    unset LANG LANGUAGE "${!LC_@}"
+    open_dialog
+    for name in _NET_WM_NAME WM_NAME; do
+      # xprop writes the name in its own locale's character set.
+      got=$(LC_ALL=C.UTF-8 xprop -id "$WIN" -notype "$name")
+      [[ $got == "$name = \"$CAPTION\"" ]] || fail "with no locale, $got"
+    done
+    click "${CANCEL[@]}"
+    expect_exit 0
     ;;
 
   set)
@@ -97,7 +119,7 @@ case $CASE in
     # Over values stored earlier, all three typed into the text boxes; the
     # file then holds the plain decimal texts.
     start_xvfb
-    write_settings "$SETTINGS_FILE" 60 20 100
+    write_settings "$SETTINGS_FILE" --drops 60 --fineness 20 --brightness 100
     open_dialog
     type_into "${TEXT1[@]}" 120
     type_into "${TEXT2[@]}" 5
@@ -134,7 +156,7 @@ case $CASE in
 
   restore)
     start_xvfb
-    write_settings "$SETTINGS_FILE" 120 5 200
+    write_settings "$SETTINGS_FILE" --drops 120 --fineness 5 --brightness 200
     open_dialog
     click "${RESTORE[@]}"
     click "${SET[@]}"
@@ -147,7 +169,7 @@ case $CASE in
     # the values read at load time, validated, and not what the bars show.
     start_xvfb
     start_wm
-    write_settings "$SETTINGS_FILE" 120 abc 300
+    write_settings "$SETTINGS_FILE" --drops 120 --fineness abc --brightness 300
     open_dialog
     # The window asks for a close box and neither a minimise nor a maximise
     # button (Motif hints: functions, then decorations), and for one fixed
@@ -159,7 +181,8 @@ case $CASE in
     ((!(functions & (8 | 16)))) || fail "minimise or maximise function: $functions"
     ((!(decorations & (32 | 64)))) || fail "minimise or maximise button: $decorations"
     hints=$(xprop -id "$WIN" WM_NORMAL_HINTS)
-    [[ $hints == *"minimum size: 312 by 283"* && $hints == *"maximum size: 312 by 283"* ]] ||
+    [[ $hints == *"minimum size: $CLIENT_W by $CLIENT_H"* &&
+      $hints == *"maximum size: $CLIENT_W by $CLIENT_H"* ]] ||
       fail "size hints: $hints"
     actions=$(xprop -id "$WIN" _NET_WM_ALLOWED_ACTIONS)
     [[ $actions == *_NET_WM_ACTION_CLOSE* ]] || fail "no close action: $actions"
@@ -304,6 +327,105 @@ case $CASE in
     expect_exit 0
     start_saver
     expect_saver_kept "the last dialog's end"
+    ;;
+
+  no_session_bus)
+    # Without a session bus named (the address unset or empty), libdbus
+    # would start one (dbus-launch and a dbus-daemon, which outlive the
+    # program and write into ~/.dbus). Neither the dialog nor the saver
+    # starts one: they leave no process behind, and their home holds the
+    # settings alone. A bus that dbus-launch started earlier for the display
+    # is still found by the dialog, and a screen reader reads it over that.
+    # What the program starts inherits its HOME, which tells its processes
+    # from everyone else's.
+    command -v dbus-launch >/dev/null || fail "dbus-launch (dbus-x11) is not installed"
+    start_xvfb
+    home=$T_WORK/home
+    bus_home=$T_WORK/bus-home
+    mkdir -p "$home" "$bus_home"
+    # own_processes HOME: "PID COMMAND" of each process whose HOME it is.
+    own_processes() {
+      local environ pid
+      for environ in $(grep -lszxF "HOME=$1" /proc/[0-9]*/environ); do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+      done
+      return 0
+    }
+    # end_own_processes: ends the test's bus, and whatever a failing dialog
+    # started.
+    end_own_processes() {
+      local pid _
+      for _ in 1 2 3; do
+        for pid in $({ own_processes "$bus_home" && own_processes "$home"; } | cut -d' ' -f1); do
+          kill "$pid" 2>/dev/null || true
+        done
+        sleep 0.1
+      done
+    }
+    trap 'end_own_processes; t_cleanup' EXIT
+    # run_vemu ADDRESS ARGS...: the program with the bus address unset (-)
+    # or as given, and its settings in its home.
+    run_vemu() {
+      local address=(-u DBUS_SESSION_BUS_ADDRESS)
+      [[ $1 == - ]] || address=("DBUS_SESSION_BUS_ADDRESS=$1")
+      shift
+      start_bg env -u XDG_CONFIG_HOME "${address[@]}" HOME="$home" \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$VEMU" "$@" 2>"$T_WORK/stderr"
+      PID=$BG_PID
+    }
+    dialog() {
+      run_vemu "$1" /c
+      WIN=$(wait_window "$CAPTION") || fail "no window named $CAPTION"
+      xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+    }
+    expect_nothing_left() {
+      local left
+      for _ in $(seq 20); do
+        left=$(own_processes "$home")
+        [[ -z $left ]] && break
+        sleep 0.1
+      done
+      [[ -z $left ]] || fail "$1: left running: $left"
+      [[ ! -s $T_WORK/stderr ]] || fail "$1: stderr: $(cat "$T_WORK/stderr")"
+      [[ $(cd "$home" && find . -mindepth 1 | sort | tr '\n' ' ') == \
+        "./.config ./.config/Kalodrin ./.config/Kalodrin/Kalodrin.ini " ]] ||
+        fail "$1: in the home folder: $(cd "$home" && find . -mindepth 1)"
+      [[ -z $(ls -A "$XDG_RUNTIME_DIR" | grep -v '^vemu.*\.lock$') ]] ||
+        fail "$1: in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
+    }
+
+    dialog -
+    sleep 1
+    [[ $(own_processes "$home") == "$PID "* && $(own_processes "$home" | wc -l) -eq 1 ]] ||
+      fail "the dialog started: $(own_processes "$home")"
+    click "${SET[@]}"
+    expect_exit 0
+    expect_nothing_left "no bus"
+    run_vemu "" /s
+    wait_window Form1 >/dev/null || fail "no Form1 window appeared: $(cat "$T_WORK/stderr")"
+    sleep 1
+    [[ $(own_processes "$home" | wc -l) -eq 1 ]] || fail "the saver started: $(own_processes "$home")"
+    xdotool key a
+    expect_exit 0
+    expect_nothing_left "the saver, an empty address"
+
+    # The bus and what it starts (AT-SPI's own bus) keep to a home and a
+    # runtime folder of their own.
+    mkdir -m 700 "$bus_home/runtime"
+    eval "$(HOME=$bus_home XDG_RUNTIME_DIR=$bus_home/runtime dbus-launch --autolaunch="$(cat /var/lib/dbus/machine-id 2>/dev/null ||
+      cat /etc/machine-id)" --sh-syntax --close-stderr)"
+    [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || fail "dbus-launch started no bus"
+    dialog ""
+    DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS HOME=$bus_home \
+      XDG_RUNTIME_DIR=$bus_home/runtime /usr/bin/python3 "$ATSPI_NAMES" vemu 60 >"$T_WORK/atspi.txt" ||
+      fail "the dialog is not reachable over AT-SPI on the display's bus"
+    grep -qxF 'push button: 設定' "$T_WORK/atspi.txt" || fail "AT-SPI: $(cat "$T_WORK/atspi.txt")"
+    [[ $(own_processes "$home" | wc -l) -eq 1 ]] || fail "the dialog started: $(own_processes "$home")"
+    click "${CANCEL[@]}"
+    expect_exit 0
+    expect_nothing_left "the display's bus, an empty address"
     ;;
 
   saver_after_set)

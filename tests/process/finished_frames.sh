@@ -27,45 +27,75 @@ size=640x480
 T_XVFB_OPTIONS="-dumbSched"
 start_xvfb "$size"
 
-# rgb_sum FILE: the capture helper's checksum of an image file's pixels.
+# rgb_sum FILE: the capture helper's checksum of an image file's pixels;
+# fails unless it printed one.
 rgb_sum() {
-  convert "$1" -depth 8 ppm:- | "$CAPTURE" --sum
+  local sum
+  sum=$(convert "$1" -depth 8 ppm:- | "$CAPTURE" --sum) && [[ $sum =~ ^[0-9a-f]{16}$ ]] &&
+    echo "$sum"
+}
+
+# boot_ms: milliseconds on the clock the saver's frames follow (the boot
+# clock), to 10 ms.
+boot_ms() {
+  local up _
+  read -r up _ </proc/uptime
+  echo $((${up%.*} * 1000 + 10#${up#*.} * 10))
 }
 
 options=(--drops 200 --fineness 40 --brightness 255)
-started=$(date +%s%N)
+started=$(boot_ms)
 start_saver "${options[@]}"
-# Well into the animation, where every frame changes many rectangles.
+# The first frames are black (no drop has landed yet), as the window is
+# before them, and a loaded machine may take seconds to get the saver that
+# far. The captures start once the screen shows drops, and then a while on,
+# where every frame changes many rectangles.
+convert -size "$size" xc:black "$T_WORK/black.png"
+black=$(rgb_sum "$T_WORK/black.png") || fail "no checksum of a black screen"
+for _ in $(seq 600); do
+  [[ $("$CAPTURE" 1) == "$black" ]] || break
+  sleep 0.1
+done
+[[ $("$CAPTURE" 1) != "$black" ]] || fail "$MODE: the screen stayed black for a minute"
 sleep 2
 count=3000
 "$CAPTURE" "$count" >"$T_WORK/shots.txt" || fail "the captures failed"
 still_running "$SAVER_PID" || fail "the saver ended while captured"
-# A frame begins at most once every 60 ms: no capture can be past this one.
-frames=$((($(date +%s%N) - started) / 60000000 + 2))
+# A frame begins at most once in each 60 ms of that clock, but for the
+# second, which follows the first at once: no capture can be past this one.
+frames=$((($(boot_ms) - started) / 60 + 3))
 xdotool key a
 expect_saver_ended "a key"
 
-# The frames the captures may show, from vemu-render.
+# The frames the captures may show, from vemu-render, up to the last one a
+# capture shows.
+declare -A unseen
+while read -r shot; do unseen[$shot]=1; done <"$T_WORK/shots.txt"
 sums=$T_WORK/frames.txt
 : >"$sums"
 for k in $(seq 1 "$frames"); do
   "$RENDER" --size "$size" --frames "$k" "${options[@]}" --png "$T_WORK/frame.png" ||
     fail "vemu-render failed at frame $k"
-  echo "$k $(rgb_sum "$T_WORK/frame.png")" >>"$sums"
+  sum=$(rgb_sum "$T_WORK/frame.png") || fail "no checksum of vemu-render's frame $k"
+  echo "$k $sum" >>"$sums"
+  unset "unseen[$sum]"
+  ((${#unseen[@]})) || break
 done
 
-matched=0 torn=0 first= last=
-while read -r shot; do
+# Each capture that differs from the one before it, with its number.
+matched=0 torn=0 first= last= which=
+while read -r n shot; do
   k=$(awk -v s="$shot" '$2 == s { print $1; exit }' "$sums")
   if [[ -z $k ]]; then
     torn=$((torn + 1))
+    ((torn > 20)) || which+=" $n"
     continue
   fi
   matched=$((matched + 1))
   first=${first:-$k}
   last=$k
-done < <(uniq "$T_WORK/shots.txt")
+done < <(awk '$0 != before { print NR, $0; before = $0 }' "$T_WORK/shots.txt")
 echo "$MODE: $matched different captures are frames $first to $last, $torn are no frame"
-[[ $torn -eq 0 ]] || fail "$MODE: $torn captures show no finished frame"
+[[ $torn -eq 0 ]] || fail "$MODE: $torn captures show no finished frame, of $count: number$which$( ((torn <= 20)) || echo " ...")"
 ((last > first)) || fail "$MODE: the captures show no animation"
 echo "ok"

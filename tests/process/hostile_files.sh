@@ -4,14 +4,17 @@
 #   hostile_files.sh VEMU CASE
 # A FIFO (or a link to one) in place of the settings file must neither hang
 # the saver, which holds the single-instance lock, nor the dialog; Set
-# refuses to replace it. Under a file size limit Set reports the failure and
-# leaves the file and its folder as they were. Paths that are no UTF-8 work.
+# refuses to replace it. A FIFO where Set's lock file goes must not freeze
+# Set: it reports the failure, the FIFO stays, and a saver starts afterwards.
+# A user's files beside the settings file stay, those named like Set's own
+# new files too. Under a file size limit Set reports the failure and leaves
+# the file and its folder as they were. Paths that are no UTF-8 work.
 source "$(dirname "$0")/lib.sh"
 
 VEMU=$1
 CASE=$2
 CAPTION='スクリーンセーバー　Vemu　設定画面'
-SET=(52 260)
+SET=(52 $((260 + $(dialog_rows_below))))
 
 open_dialog() {
   start_bg "$@" 2>"$T_WORK/stderr"
@@ -95,6 +98,47 @@ case $CASE in
     press_failing_set
     expect_set_failed
     expect_fifo_intact "${kind#_}"
+    ;;
+
+  lock_fifo)
+    # A frozen Set would also keep the dialog's instance lock for good, so
+    # that no saver could start.
+    write_settings "$SETTINGS_FILE" --drops 150 --fineness 20 --brightness 200
+    cp "$SETTINGS_FILE" "$T_WORK/before"
+    mkfifo "$SETTINGS_FILE.lock"
+    start_xvfb
+    open_dialog "$VEMU" /c
+    press_failing_set
+    expect_set_failed
+    grep -qF "$SETTINGS_FILE.lock" "$T_WORK/stderr" || fail "stderr: $(cat "$T_WORK/stderr")"
+    [[ -p $SETTINGS_FILE.lock && ! -L $SETTINGS_FILE.lock ]] || fail "the FIFO was replaced"
+    cmp -s "$SETTINGS_FILE" "$T_WORK/before" || fail "the settings file changed"
+    [[ $(ls -A "$(dirname "$SETTINGS_FILE")" | tr '\n' ' ') == "Kalodrin.ini Kalodrin.ini.lock " ]] ||
+      fail "left behind: $(ls -A "$(dirname "$SETTINGS_FILE")")"
+    start_saver
+    xdotool key a
+    expect_saver_ended "a key"
+    ;;
+
+  names_like_new_files)
+    # Names Set once gave its new files, and took for its own.
+    write_settings "$SETTINGS_FILE" --drops 150 --fineness 20 --brightness 200
+    dir=$(dirname "$SETTINGS_FILE")
+    names=(Kalodrin.ini.new.backup Kalodrin.ini.new.before Kalodrin.ini.new.mine01 Kalodrin.ini.new.4194305.0)
+    for name in "${names[@]}"; do
+      printf '; %s, kept by hand\n[Color]\nCo=90\n' "$name" >"$dir/$name"
+      touch -d '1 day ago' "$dir/$name"
+    done
+    start_xvfb
+    open_dialog "$VEMU" /c
+    press_set
+    [[ $EXIT_STATUS -eq 0 ]] || fail "Set ended with status $EXIT_STATUS: $(cat "$T_WORK/stderr")"
+    grep -qx 'Object=150' "$SETTINGS_FILE" || fail "stored: $(cat "$SETTINGS_FILE")"
+    for name in "${names[@]}"; do
+      [[ $(cat "$dir/$name" 2>&1) == "; $name, kept by hand"$'\n[Color]\nCo=90' ]] ||
+        fail "$name was not kept: $(cat "$dir/$name" 2>&1)"
+    done
+    [[ $(ls -A "$dir" | wc -l) -eq 5 ]] || fail "in the folder: $(ls -A "$dir")"
     ;;
 
   file_size_limit)

@@ -28,6 +28,29 @@ fail() {
   exit 1
 }
 
+# for_other_users FILE: prints the path of a copy of FILE, in this test's
+# folder, that every user may read and run: what a test runs as another user
+# must not come from the build or source tree, which may lie where only its
+# owner may enter (a clone in /root, say).
+for_other_users() {
+  local shared=$T_WORK/shared
+  chmod 711 "$T_WORK"
+  mkdir -p "$shared"
+  chmod 755 "$shared"
+  cp "$1" "$shared/"
+  chmod a+rX "$shared/$(basename "$1")"
+  echo "$shared/$(basename "$1")"
+}
+
+# dialog_rows_below: how far the settings dialog's buttons and bottom lie
+# below where the dialog of the three settings has them, in pixels at 96 dots
+# per inch: a row of 840 twips (56 pixels) for each further setting.
+dialog_rows_below() {
+  local count
+  count=$(setting_count) || return 1
+  echo $((56 * (count - 3)))
+}
+
 # start_xvfb [WxH [DEPTH]]: a fresh X server on a free display; sets DISPLAY.
 # T_XVFB_OPTIONS, when set, are further options for it (split at spaces);
 # T_XVFB_USER, when set, is the user it runs as (root only).

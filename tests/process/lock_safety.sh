@@ -5,7 +5,7 @@
 # plays each case for root and for nobody, each against the other; run as
 # another user it plays the cases that need no second user.
 source "$(dirname "$0")/lib.sh"
-VEMU=$1
+VEMU=$(for_other_users "$1")
 chmod 755 "$T_WORK"
 start_xvfb
 

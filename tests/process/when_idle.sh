@@ -36,7 +36,7 @@ cp "$INHIBITOR" "$FAKE_INPUT" "$W_HOME/bin/"
 W_FAKE_INPUT=$W_HOME/bin/${FAKE_INPUT##*/}
 # The watcher's savers read the stored settings: the test's, the largest
 # scene, so that stale pixels would show.
-write_settings "$W_HOME/.config/Kalodrin/Kalodrin.ini" 200 40 255
+write_settings "$W_HOME/.config/Kalodrin/Kalodrin.ini" --drops 200 --fineness 40 --brightness 255
 [[ ${#W_AS[@]} -gt 0 ]] && chown -R nobody:nogroup "$W_HOME/.config"
 IDLE_MINUTES=0.05
 IDLE_MS=3000

@@ -4,7 +4,7 @@
 # without spinning on the way, and the dialog saves nothing as it goes.
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
-CAPTION=$'スクリーンセーバー\u3000Vemu\u3000設定画面'
+CAPTION='スクリーンセーバー　Vemu　設定画面'
 ticks_per_second=$(getconf CLK_TCK)
 
 # cpu_ticks PID: processor time used so far, in clock ticks.
@@ -39,7 +39,7 @@ expect_ends_quietly() {
   echo "$what ended $elapsed_ms ms after the X server went away, status $EXIT_STATUS"
 }
 
-write_settings "$SETTINGS_FILE" 150 20 200 '[Mine]' keep=1
+write_settings "$SETTINGS_FILE" --drops 150 --fineness 20 --brightness 200 '[Mine]' keep=1
 before=$(cat "$SETTINGS_FILE")
 
 start_xvfb

@@ -15,11 +15,12 @@
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
 XML=$2
-DRIVER=$3
 OUT_DIR=$4
 source "$(dirname "$0")/xss_lib.sh"
 XSS_CONFIG=/usr/share/xscreensaver/config
 in_own_mounts "$@"
+# The settings program's driver runs as nobody too.
+DRIVER=$(for_other_users "$3")
 mkdir -p "$T_WORK/xssconfig"
 cp -a "$XSS_CONFIG/." "$T_WORK/xssconfig/"
 cp "$XML" "$T_WORK/xssconfig/vemu.xml"

@@ -24,7 +24,7 @@ mount --bind "$T_WORK/xssconfig" "$XSS_CONFIG" || fail "cannot mount over $XSS_C
 start_xvfb 1600x800
 xss_home
 stored=$XSS_HOME/.config/Kalodrin/Kalodrin.ini
-write_settings "$stored" 100 10 64
+write_settings "$stored" --drops 100 --fineness 10 --brightness 64
 chown -R nobody:nogroup "$XSS_HOME/.config"
 cp "$stored" "$T_WORK/stored.before"
 start_daemon
@@ -73,7 +73,9 @@ done
 [[ -n $panel ]] || fail "Settings... opened no panel for Vemu"
 xdotool windowmove "$panel" 1000 100
 sleep 0.5
-[[ $(window_geometry "$panel") == 366x519+1000+100 ]] ||
+# A slider for each setting, 63 pixels apart; Save lies below the last.
+below=$((63 * ($(setting_count) - 3)))
+[[ $(window_geometry "$panel") == "366x$((519 + below))+1000+100" ]] ||
   fail "the panel is not laid out as this test knows it: $(window_geometry "$panel")"
 
 # The brightness slider's knob, at the default 128, dragged past the right
@@ -90,7 +92,7 @@ for _ in 1 2 3; do
   sleep 0.1
   xdotool mouseup 1
   sleep 0.3
-  press 308 499 "$panel"
+  press 308 $((499 + below)) "$panel"
   for _ in $(seq 40); do
     grep -q -- '--brightness' "$XSS_HOME/.xscreensaver" && saved=1 && break
     sleep 0.05

@@ -10,6 +10,14 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 77
 fi
 
+# xss_one_saver SELECTED: the settings of a ~/.xscreensaver that runs only
+# the saver "selected:" names, and that one without a timeout, a cycle, a
+# lock, a splash or fades.
+xss_one_saver() {
+  printf '%s\n' "mode: one" "selected: $1" "timeout: 0:30:00" "cycle: 0:00:00" "lock: False" \
+    "splash: False" "fade: False" "unfade: False" "dpmsEnabled: False"
+}
+
 # xss_home: makes nobody's home with a copy of the saver (it is run from there
 # whatever the build tree's permissions) and a ~/.xscreensaver that runs it as
 # the one hack; XSS_HOME, XSS_VEMU name them.
@@ -19,18 +27,10 @@ xss_home() {
   XSS_VEMU=$XSS_HOME/bin/vemu
   mkdir -p "$XSS_HOME/runtime" "$XSS_HOME/bin" "$XSS_HOME/.config"
   cp "$VEMU" "$XSS_VEMU"
-  cat >"$XSS_HOME/.xscreensaver" <<EOT
-mode: one
-selected: 0
-timeout: 0:30:00
-cycle: 0:00:00
-lock: False
-splash: False
-fade: False
-unfade: False
-dpmsEnabled: False
-programs: $XSS_VEMU --root \\n
-EOT
+  {
+    xss_one_saver 0
+    echo "programs: $XSS_VEMU --root \\n"
+  } >"$XSS_HOME/.xscreensaver"
   chown -R nobody:nogroup "$XSS_HOME"
   chmod 700 "$XSS_HOME/runtime"
 }
@@ -103,11 +103,11 @@ own_vemu_root() {
 }
 
 # xss_entries FILE [KEY]: the savers of a programs list one a line, as
-# XScreenSaver reads them: lines joined at the backslash-newline, entries
-# split at \n, blanks squeezed, empty ones left out.
+# XScreenSaver reads them: the key in any case, lines joined at the
+# backslash-newline, entries split at \n, blanks squeezed, empty ones left out.
 xss_entries() {
-  awk -v key="^${2:-programs}:" '$0 ~ key {on = 1} on {print} on && !/\\$/ {exit}' "$1" |
-    sed -e "s/^${2:-programs}://" -e 's/\\$//' | tr -d '\n' | sed 's/\\n/\n/g' |
+  awk -v key="^${2:-programs}:" 'tolower($0) ~ key {on = 1} on {print} on && !/\\$/ {exit}' "$1" |
+    sed -e "s/^${2:-programs}://I" -e 's/\\$//' | tr -d '\n' | sed 's/\\n/\n/g' |
     tr -s ' \t' '  ' | sed 's/^ *//; s/ *$//' | grep -v '^$' || true
 }
 

@@ -9,13 +9,13 @@ work=$(mktemp -d /tmp/vemu-race.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work
 source "$(dirname "$0")/../../scripts/lib/settings.sh"
-write_settings "$work/Kalodrin/Kalodrin.ini" 120 5 200 '[Mine]' keep=1
+write_settings "$work/Kalodrin/Kalodrin.ini" --drops 120 --fineness 5 --brightness 200 '[Mine]' keep=1
 
 "$RACE" check 120/5/200 150/20/64 &
 checker=$!
-"$RACE" write 300 120 5 200 &
+"$RACE" write 300 120/5/200 &
 a=$!
-"$RACE" write 300 150 20 64 &
+"$RACE" write 300 150/20/64 &
 b=$!
 status=0
 wait "$a" || { echo "FAIL: the first writer failed" >&2; status=1; }

@@ -85,15 +85,24 @@ std::string read_bytes(const fs::path& p) {
 }
 
 // The lines of one [section] of the raw file, wherever the section appears,
-// without their line ends.
+// without their line ends. A line ends at LF, CR LF or a CR alone, as the
+// readers end it (a line Set adds takes the file's first line end, which in
+// a file of garbage may be a CR).
 std::vector<std::string> raw_lines_of(const std::string& text, const std::string& section) {
+  std::string lf_ends;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lf_ends += text[i];
+    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+      lf_ends += '\n';
+    }
+  }
   std::vector<std::string> out;
-  std::istringstream in(text);
+  std::istringstream in(lf_ends);
   std::string line;
   bool inside = false;
   while (std::getline(in, line)) {
     if (line.starts_with("\xef\xbb\xbf")) line.erase(0, 3);
-    if (line.ends_with('\r')) line.pop_back();
     if (!line.empty() && line[0] == '[') {
       inside = line == "[" + section + "]";
       continue;
@@ -183,6 +192,13 @@ class HostileSettings : public ::testing::Test {
     expected["Object/Object"] = "120#10";
     expected["Object/Per"] = "5#10";
     expected["Color/Co"] = "200#10";
+    // Settings added after the three keep the values the dialog loaded: their
+    // defaults, since no case stores them.
+    for (std::size_t i = 3; i < kSettingCount; ++i) {
+      const SettingRule& rule = kSettingRules[i];
+      expected[std::string(rule.section) + "/" + std::string(rule.key)] =
+          std::to_string(rule.fallback) + "#10";
+    }
     const auto after = keys_of(m_file);
     EXPECT_EQ(after.size(), expected.size());
     for (const auto& [k, v] : expected) {

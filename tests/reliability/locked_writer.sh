@@ -13,7 +13,7 @@ printf '[Object]\nObject=120\nPer=5\n[Color]\nCo=200\n' >"$work/Kalodrin/Kalodri
 
 "$RACE" add 400 &
 adder=$!
-"$RACE" write 400 150 20 64 &
+"$RACE" write 400 150/20/64 &
 writer=$!
 status=0
 wait "$adder" || { echo "FAIL: the other program failed" >&2; status=1; }

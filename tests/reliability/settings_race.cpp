@@ -1,7 +1,7 @@
 // Two dialogs pressing Set at the same moment, as two processes committing
 // through the settings file back end again and again, while a third reads the
 // file between their commits.
-//   settings_race write ROUNDS OBJ PER CO   commits the three values ROUNDS times
+//   settings_race write ROUNDS SET           commits the set's values ROUNDS times
 //   settings_race check A B                  reads the file until the file
 //                                            "stop" appears beside it
 //   settings_race add COUNT                  adds the keys k0 .. k(COUNT-1) to
@@ -10,15 +10,19 @@
 //                                            the lock beside the file, each by
 //                                            a new file renamed over it
 //   settings_race added COUNT                fails unless all of them are there
-// The checker's file must always hold the user's own group and exactly one
-// of the sets A and B ("obj/per/co"), never a mix; it prints how often it
-// looked.
+// A set is the settings' values in the order of their table, such as
+// "120/5/200"; settings it leaves out are at their defaults. The checker's
+// file must always hold the user's own group, no other key than the
+// settings', and exactly one of the sets A and B, never a mix (a setting
+// absent from the file counts as its default, as the readers read it); it
+// prints how often it looked.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +53,22 @@ std::map<std::string, std::string> parse(const std::string& text) {
     }
   }
   return out;
+}
+
+vemu::DialogValues values_of(const std::string& set) {
+  vemu::DialogValues values;
+  std::istringstream numbers(set);
+  std::string number;
+  for (vemu::Setting s : vemu::kSettings) {
+    if (!std::getline(numbers, number, '/')) break;
+    values[s] = static_cast<std::int16_t>(std::atoi(number.c_str()));
+  }
+  return values;
+}
+
+std::string key_of(vemu::Setting s) {
+  const vemu::SettingRule& rule = vemu::rule_of(s);
+  return std::string(rule.section) + "/" + std::string(rule.key);
 }
 
 int write(int rounds, vemu::DialogValues values) {
@@ -127,9 +147,15 @@ int check(const std::string& a, const std::string& b) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     auto keys = parse(bytes.str());
-    const std::string set =
-        keys["Object/Object"] + "/" + keys["Object/Per"] + "/" + keys["Color/Co"];
-    if ((set != a && set != b) || keys["Mine/keep"] != "1" || keys.size() != 4) {
+    vemu::DialogValues set;
+    for (vemu::Setting s : vemu::kSettings) {
+      if (const auto found = keys.find(key_of(s)); found != keys.end()) {
+        set[s] = static_cast<std::int16_t>(std::atoi(found->second.c_str()));
+        keys.erase(found);
+      }
+    }
+    const bool one_set = set == values_of(a) || set == values_of(b);
+    if (!one_set || keys != std::map<std::string, std::string>{{"Mine/keep", "1"}}) {
       std::fprintf(stderr, "look %ld found a broken file:\n%s\n", looks, bytes.str().c_str());
       return 1;
     }
@@ -143,14 +169,10 @@ int check(const std::string& a, const std::string& b) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "write" && argc == 6) {
-    const auto n = [&](int i) { return static_cast<std::int16_t>(std::atoi(argv[i])); };
-    return write(std::atoi(argv[2]), vemu::DialogValues{n(3), n(4), n(5)});
-  }
+  if (mode == "write" && argc == 4) return write(std::atoi(argv[2]), values_of(argv[3]));
   if (mode == "check" && argc == 4) return check(argv[2], argv[3]);
   if (mode == "add" && argc == 3) return add(std::atoi(argv[2]));
   if (mode == "added" && argc == 3) return added(std::atoi(argv[2]));
-  std::fprintf(stderr,
-               "usage: settings_race write ROUNDS OBJ PER CO | check A B | add N | added N\n");
+  std::fprintf(stderr, "usage: settings_race write ROUNDS SET | check A B | add N | added N\n");
   return 2;
 }

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # vemu-render as a user runs it: refused arguments end with one line on
-# standard error, nothing on standard output and status 2; the same arguments
-# give the same trace bytes; --png writes a picture of the asked size.
+# standard error, nothing on standard output and status 2, the line cut and
+# its control bytes replaced by the rule vemu's follow (the same line as
+# vemu's for the same value, when VEMU is given); the same arguments give the
+# same trace bytes; --png writes a picture of the asked size.
+#   render_cli_test.sh VEMU_RENDER [VEMU]
 set -euo pipefail
 render=$1
+vemu=${2:-}
 work=$(mktemp -d /tmp/vemu-render-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -19,6 +23,9 @@ refused() {
   [[ ! -s $work/out ]] || fail "'$*' wrote to standard output"
   [[ $(wc -l <"$work/err") -eq 1 ]] || fail "'$*' did not give one line: $(cat "$work/err")"
   grep -q '^vemu-render: ' "$work/err" || fail "'$*': $(cat "$work/err")"
+  (($(wc -c <"$work/err") <= 300)) || fail "'${*:0:60}...' gave $(wc -c <"$work/err") bytes"
+  ! tr -d '\n' <"$work/err" | LC_ALL=C grep -q '[[:cntrl:]]' ||
+    fail "'${*:0:60}...' gave control bytes: $(od -c "$work/err" | head)"
 }
 
 refused
@@ -30,6 +37,29 @@ refused --size 640x360 --frames -1 --trace
 refused --size 640x360 --frames 10 --trace --png "$work/a.png"
 refused --bogus
 refused --size 640x360 --frames 10 --trace --drops=150 --drops 150
+
+# A value of 131 kB (about as long as one argument may be) with control
+# bytes: the line keeps the option and the reason.
+endless=$'\e[2J'$(head -c 131000 /dev/zero | tr '\0' 7)$'\r\n\e[0m'
+ends_with() {
+  [[ $(cat "$work/err") == *"$1" ]] || fail "the line does not end in '$1': $(cat "$work/err")"
+}
+refused --size 640x360 --frames 10 --trace --drops "$endless"
+ends_with '?[0m" is not a number'
+vemu_render_line=$(cat "$work/err")
+refused --size "$endless" --frames 10 --trace
+ends_with '" is not WxH with whole sides of 1 to 8192'
+refused --size 64x36 --frames "$endless" --trace
+ends_with '" is not a whole number of 1 to 100000000'
+refused "--$endless"
+ends_with '(--trace | --png FILE)'
+if [[ -n $vemu ]]; then
+  status=0
+  "$vemu" --drops "$endless" 2>"$work/err" || status=$?
+  [[ $status -eq 2 ]] || fail "vemu --drops with that value gave status $status"
+  [[ "vemu-render: $(sed 's/^vemu: //' "$work/err")" == "$vemu_render_line" ]] ||
+    fail "vemu and vemu-render refuse the same value differently: $(cat "$work/err")"
+fi
 
 # A setting's value also joined to its option with "=", as vemu takes it.
 "$render" --size 640x360 --frames 60 --drops=150 --trace >"$work/t1"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -26,11 +27,13 @@
 
 #include "settings/posix/ini_store.h"
 #include "settings/settings.h"
+#include "support/setting_values.h"
 
 namespace vemu {
 namespace {
 
 namespace fs = std::filesystem;
+using test::values;
 
 std::string read_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -136,7 +139,7 @@ TEST_F(IniStoreTest, PathBytesThatAreNoUtf8ReachTheDiskUnchanged) {
   IniStore store;
   EXPECT_EQ(store.file_path(), file);
   EXPECT_EQ(read_scene_params(store).obj_count, 150) << "the stored settings were not found";
-  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
   EXPECT_EQ(read_bytes(file), "[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n");
   EXPECT_EQ(names_in(m_root), std::set<std::string>{"conf\xff\xe9"})
       << "a folder with another name was made";
@@ -145,7 +148,7 @@ TEST_F(IniStoreTest, PathBytesThatAreNoUtf8ReachTheDiskUnchanged) {
 TEST_F(IniStoreTest, WriterRoundTripsThroughTheFile) {
   {
     IniStore store;
-    EXPECT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+    EXPECT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
   }
   // A new file holds the values in the writer's order.
   EXPECT_EQ(read_bytes(settings_file()), "[Object]\nObject=120\nPer=5\n\n[Color]\nCo=200\n");
@@ -160,7 +163,7 @@ TEST_F(IniStoreTest, WriterRoundTripsThroughTheFile) {
   EXPECT_EQ(p.obj_count, 120);
   EXPECT_EQ(p.per_count, 5);
   EXPECT_EQ(p.co_level, 200);
-  EXPECT_EQ(read_dialog_values(again, "."), (DialogValues{120, 5, 200}));
+  EXPECT_EQ(read_dialog_values(again, "."), values(120, 5, 200));
 }
 
 TEST_F(IniStoreTest, CommitReplacesTheFileAndKeepsForeignKeys) {
@@ -171,7 +174,7 @@ TEST_F(IniStoreTest, CommitReplacesTheFileAndKeepsForeignKeys) {
   ASSERT_EQ(stat(settings_file().c_str(), &before), 0);
 
   IniStore store;
-  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
 
   // A new file took the old one's place (written aside, then renamed), so a
   // reader never sees half a file.
@@ -192,7 +195,7 @@ TEST_F(IniStoreTest, CommitWritesThroughASymbolicLink) {
   fs::create_symlink(m_root / "dotfiles/Kalodrin.ini", settings_file());
 
   IniStore store;
-  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
   EXPECT_TRUE(fs::is_symlink(settings_file()));
   EXPECT_EQ(read_bytes(m_root / "dotfiles/Kalodrin.ini"),
             "[Color]\nCo=200\n\n[Object]\nObject=120\nPer=5\n");
@@ -205,7 +208,7 @@ TEST_F(IniStoreTest, SetKeepsEveryOtherByteOfTheFile) {
       "[Object]\r\nObject = 60  ; my favourite\r\n";
   write_bytes(settings_file(), before);
   IniStore store;
-  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
   EXPECT_EQ(read_bytes(settings_file()),
             "; hand-kept\r\n\r\n[Mine]\r\nRaw=\xff\xfe\r\nlat1=caf\xe9\r\nval=a;b\r\n\r\n"
             "[Object]\r\nObject = 120 ; my favourite\r\nPer=5\r\n\r\n[Color]\r\nCo=200\r\n");
@@ -220,7 +223,7 @@ TEST_F(IniStoreTest, ReadsHandEditedValues) {
   EXPECT_EQ(p.obj_count, 100);
   EXPECT_EQ(p.per_count, 12);
   EXPECT_EQ(p.co_level, 255);
-  EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{50, 10, 255}));
+  EXPECT_EQ(read_dialog_values(store, "."), values(50, 10, 255));
 }
 
 TEST_F(IniStoreTest, GetGivesListsAsTextJoinedWithPlainCommas) {
@@ -240,7 +243,7 @@ TEST_F(IniStoreTest, NothingButACommitCreatesTheFile) {
   {
     IniStore store;
     EXPECT_EQ(read_scene_params(store).obj_count, 100);
-    EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{100, 10, 128}));
+    EXPECT_EQ(read_dialog_values(store, "."), values(100, 10, 128));
     store.save(kAppName, "Object", "Object", "120");
     EXPECT_EQ(store.get(kAppName, "Object", "Object", "0"), "120");
     EXPECT_EQ(store.commit(), "") << "nothing to do is no failure";
@@ -264,7 +267,7 @@ TEST_F(IniStoreTest, FailedSaveWhereNoFolderCanBeMadeIsReported) {
   write_bytes(m_root / "plain", "not a folder");
   ScopedEnv xdg("XDG_CONFIG_HOME", (m_root / "plain" / "config").c_str());
   IniStore store;
-  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  const std::string error = write_dialog_values(store, values(120, 5, 200));
   EXPECT_NE(error.find(store.file_path()), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_EQ(read_bytes(m_root / "plain"), "not a folder");
@@ -276,9 +279,10 @@ enum class NotAFile { fifo, link_to_fifo, folder, link_to_folder, device, link_t
 
 class NotARegularFile : public IniStoreTest, public testing::WithParamInterface<NotAFile> {
  protected:
-  // Makes the thing; false when this user may not (a device node).
-  bool make(NotAFile kind) {
-    const fs::path file = settings_file();
+  // Makes the thing at `file`, the settings file unless named; false when
+  // this user may not (a device node).
+  bool make(NotAFile kind, std::optional<fs::path> named = std::nullopt) {
+    const fs::path file = named.value_or(settings_file());
     fs::create_directories(file.parent_path());
     const fs::path other = m_root / "elsewhere";
     const bool link = kind == NotAFile::link_to_fifo || kind == NotAFile::link_to_folder ||
@@ -320,8 +324,8 @@ TEST_P(NotARegularFile, ReadsAsNoSettingsAtOnceAndSetLeavesItAlone) {
   // turns a hang into a failure.
   alarm(20);
   IniStore store;
-  EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{100, 10, 128}));
-  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  EXPECT_EQ(read_dialog_values(store, "."), values(100, 10, 128));
+  const std::string error = write_dialog_values(store, values(120, 5, 200));
   alarm(0);
   EXPECT_NE(error.find(settings_file().string()), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -333,6 +337,29 @@ TEST_P(NotARegularFile, ReadsAsNoSettingsAtOnceAndSetLeavesItAlone) {
   EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
   if (GetParam() == NotAFile::folder) {
     EXPECT_EQ(read_bytes(settings_file() / "inside"), "the user's\n");
+  }
+}
+
+// The same things where Set's lock file goes: the lock is never waited for
+// (a FIFO would hold the open until a writer came, the dialog frozen and
+// counting as an instance for good) and nothing but a regular file is locked.
+TEST_P(NotARegularFile, AsTheLockFileRefusesSetAtOnceAndIsLeftAlone) {
+  const std::string before = "; kept\n[Color]\nCo=70\n";
+  write_bytes(settings_file(), before);
+  const fs::path lock = settings_file().string() + ".lock";
+  if (!make(GetParam(), lock)) GTEST_SKIP() << "this user cannot make it";
+  alarm(20);
+  IniStore store;
+  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  alarm(0);
+  EXPECT_NE(error.find(lock.string() + " is not a regular file"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(m_kind_of(), m_kind) << "what was there was replaced";
+  EXPECT_EQ(read_bytes(settings_file()), before);
+  EXPECT_EQ(names_in(settings_file().parent_path()),
+            (std::set<std::string>{"Kalodrin.ini", "Kalodrin.ini.lock"}));
+  if (GetParam() == NotAFile::folder) {
+    EXPECT_EQ(read_bytes(lock / "inside"), "the user's\n");
   }
 }
 
@@ -351,9 +378,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFile,
 // Sizes around the limit: a file up to it is read, a larger one is not,
 // and Set never makes a file that the next start would refuse.
 TEST_F(IniStoreTest, FilesBeyondTheSizeLimitAreNotReadAndNotReplaced) {
-  const std::string values = "[Object]\nObject=150\nPer=20\n[Color]\nCo=200\n";
+  const std::string three = "[Object]\nObject=150\nPer=20\n[Color]\nCo=200\n";
   const auto padded = [&](std::size_t size) {
-    return values + "[Pad]\np=" + std::string(size - values.size() - 9, 'x') + "\n";
+    return three + "[Pad]\np=" + std::string(size - three.size() - 9, 'x') + "\n";
   };
   struct Case {
     std::size_t size;
@@ -368,9 +395,9 @@ TEST_F(IniStoreTest, FilesBeyondTheSizeLimitAreNotReadAndNotReplaced) {
     write_bytes(settings_file(), before);
     IniStore store;
     EXPECT_EQ(read_dialog_values(store, "."),
-              (c.read ? DialogValues{150, 20, 200} : DialogValues{100, 10, 128}))
+              (c.read ? values(150, 20, 200) : values(100, 10, 128)))
         << c.size;
-    const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+    const std::string error = write_dialog_values(store, values(120, 5, 200));
     EXPECT_EQ(error.empty(), c.set) << c.size << ": " << error;
     if (!c.set) {
       EXPECT_EQ(read_bytes(settings_file()), before) << c.size;
@@ -383,7 +410,7 @@ TEST_F(IniStoreTest, FilesBeyondTheSizeLimitAreNotReadAndNotReplaced) {
   ASSERT_EQ(at_limit.size(), kMaxSettingsFileBytes);
   write_bytes(settings_file(), at_limit);
   IniStore store;
-  const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+  const std::string error = write_dialog_values(store, values(120, 5, 200));
   EXPECT_NE(error.find("would grow"), std::string::npos) << error;
   EXPECT_EQ(read_bytes(settings_file()), at_limit);
 }
@@ -394,7 +421,7 @@ TEST_F(IniStoreTest, HugeFileIsLeftUnreadAtOnce) {
   fs::resize_file(settings_file(), std::uintmax_t{1} << 30);
   IniStore store;
   EXPECT_EQ(read_scene_params(store).obj_count, 100);
-  EXPECT_NE(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  EXPECT_NE(write_dialog_values(store, values(120, 5, 200)), "");
   EXPECT_EQ(fs::file_size(settings_file()), std::uintmax_t{1} << 30);
 }
 
@@ -419,10 +446,10 @@ TEST_F(IniStoreTest, SetSavesIntoAnyReadableFile) {
       note_before = reader.get(kAppName, "Extra", "Note", "(absent)");
     }
     IniStore store;
-    ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+    ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
     const std::string after = read_bytes(settings_file());
     IniStore again;
-    EXPECT_EQ(read_dialog_values(again, "."), (DialogValues{120, 5, 200})) << after;
+    EXPECT_EQ(read_dialog_values(again, "."), values(120, 5, 200)) << after;
     EXPECT_EQ(again.get(kAppName, "Extra", "Note", "(absent)"), note_before) << after;
     // Each byte of the old file is still there, in order, apart from the
     // values Set owns.
@@ -455,8 +482,8 @@ TEST_F(IniStoreTest, SetRefusesAUtf16File) {
     }
     write_bytes(settings_file(), before);
     IniStore store;
-    EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{100, 10, 128}));
-    const std::string error = write_dialog_values(store, DialogValues{120, 5, 200});
+    EXPECT_EQ(read_dialog_values(store, "."), values(100, 10, 128));
+    const std::string error = write_dialog_values(store, values(120, 5, 200));
     EXPECT_NE(error.find(settings_file().string()), std::string::npos) << error;
     EXPECT_NE(error.find("UTF-16"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -465,32 +492,54 @@ TEST_F(IniStoreTest, SetRefusesAUtf16File) {
 }
 
 // A Set killed between naming its new file and the rename leaves that file
-// behind; the next Set removes such files of its own naming, and nothing
-// else.
-TEST_F(IniStoreTest, SetRemovesNewFilesThatAKilledSetLeft) {
+// behind; the next Set removes it. Every other file stays, a user's named
+// like a new file included (those below were lost to earlier releases).
+TEST_F(IniStoreTest, SetRemovesTheNewFilesThatAKilledSetLeftAndNothingElse) {
   write_bytes(settings_file(), "[Color]\nCo=70\n");
   const fs::path dir = settings_file().parent_path();
   // A process number no process has: past the largest the kernel gives.
   const std::string dead = "4194305";
-  const std::vector<std::string> leftovers = {"Kalodrin.ini.new." + dead + ".0",
-                                              "Kalodrin.ini.new." + dead + ".17",
-                                              "Kalodrin.ini.new.a1B2c3"};
-  const std::vector<std::string> others = {
-      "Kalodrin.ini.new." + std::to_string(getpid()) + ".0",  // a running process's
-      "Kalodrin.ini.new." + dead + ".0.mine", "Kalodrin.ini.new.notes", "Kalodrin.ini.old",
-      "Other.ini.new." + dead + ".0"};
+  const std::string marked = "Kalodrin.ini.~vemu-new.";
+  const std::string random = ".0123456789abcdef";
+  const std::vector<std::string> leftovers = {marked + dead + random,
+                                              marked + "4194306.ffffffffffffffff"};
+  const std::vector<std::string> users = {
+      "Kalodrin.ini.new.backup",
+      "Kalodrin.ini.new.before",
+      "Kalodrin.ini.new.mine01",
+      "Kalodrin.ini.new." + dead + ".0",
+      "Kalodrin.ini.old",
+      marked + std::to_string(getpid()) + random,  // a running process's
+      marked + dead + random + ".mine",
+      marked + dead + ".0123456789ABCDEF",
+      marked + dead + ".0123456789abcde",
+      marked + "0" + random,
+      "Other.ini.~vemu-new." + dead + random,
+  };
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const auto& name : leftovers) write_bytes(dir / name, "[Color]\nCo=80\n");
-  for (const auto& name : others) write_bytes(dir / name, "the user's\n");
-  fs::create_symlink("Kalodrin.ini", dir / ("Kalodrin.ini.new." + dead + ".1"));
-  fs::create_directory(dir / ("Kalodrin.ini.new." + dead + ".2"));
+  for (const auto& name : users) write_bytes(dir / name, "the user's\n");
+  for (const auto& e : fs::directory_iterator(dir)) fs::last_write_time(e.path(), an_hour_ago);
+  // Named as a leftover, but not one for sure: written a moment ago, with a
+  // second name, a link, a folder.
+  const std::string recent = marked + dead + ".1111111111111111";
+  const std::string linked = marked + dead + ".2222222222222222";
+  write_bytes(dir / recent, "the user's\n");
+  write_bytes(dir / linked, "the user's\n");
+  fs::last_write_time(dir / linked, an_hour_ago);
+  fs::create_hard_link(dir / linked, m_root / "second-name");
+  fs::create_symlink("Kalodrin.ini", dir / (marked + dead + ".3333333333333333"));
+  fs::create_directory(dir / (marked + dead + ".4444444444444444"));
 
   IniStore store;
-  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
-  std::set<std::string> expected(others.begin(), others.end());
-  expected.insert(
-      {"Kalodrin.ini", "Kalodrin.ini.new." + dead + ".1", "Kalodrin.ini.new." + dead + ".2"});
+  ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
+  std::set<std::string> expected(users.begin(), users.end());
+  expected.insert({"Kalodrin.ini", recent, linked, marked + dead + ".3333333333333333",
+                   marked + dead + ".4444444444444444"});
   EXPECT_EQ(names_in(dir), expected);
-  for (const auto& name : others) EXPECT_EQ(read_bytes(dir / name), "the user's\n") << name;
+  for (const auto& name : users) EXPECT_EQ(read_bytes(dir / name), "the user's\n") << name;
+  EXPECT_EQ(read_bytes(dir / recent), "the user's\n");
+  EXPECT_EQ(read_bytes(m_root / "second-name"), "the user's\n");
 }
 
 // A file with other names (hard links) is written in place, so that every
@@ -504,7 +553,7 @@ TEST_F(IniStoreTest, SetKeepsHardLinksOwnerAndGroup) {
   ASSERT_EQ(stat(settings_file().c_str(), &before), 0);
   {
     IniStore store;
-    ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+    ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
   }
   struct stat after {};
   ASSERT_EQ(stat(settings_file().c_str(), &after), 0);
@@ -520,12 +569,12 @@ TEST_F(IniStoreTest, SetKeepsHardLinksOwnerAndGroup) {
   ASSERT_EQ(chown(settings_file().c_str(), uid, gid), 0);
   ASSERT_EQ(chmod(settings_file().c_str(), 0640), 0);
   IniStore store;
-  ASSERT_EQ(write_dialog_values(store, DialogValues{150, 20, 64}), "");
+  ASSERT_EQ(write_dialog_values(store, values(150, 20, 64)), "");
   ASSERT_EQ(stat(settings_file().c_str(), &after), 0);
   EXPECT_EQ(after.st_uid, uid);
   EXPECT_EQ(after.st_gid, gid);
   EXPECT_EQ(after.st_mode & 07777, 0640u);
-  EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{150, 20, 64}));
+  EXPECT_EQ(read_dialog_values(store, "."), values(150, 20, 64));
 }
 
 // A write that fails part-way, as on a full disk: the process may not grow a
@@ -574,7 +623,7 @@ TEST_P(FailedWrite, IsReportedAndTheOldFileStaysByteIdentical) {
     ScopedEnv xdg("XDG_CONFIG_HOME", (m_root / "measure").c_str());
     write_bytes(m_root / "measure/Kalodrin/Kalodrin.ini", old_bytes);
     IniStore store;
-    ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+    ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
     new_size = fs::file_size(m_root / "measure/Kalodrin/Kalodrin.ini");
   }
   ASSERT_GT(new_size, old_bytes.size() + 20);
@@ -586,7 +635,7 @@ TEST_P(FailedWrite, IsReportedAndTheOldFileStaysByteIdentical) {
   {
     IniStore store;
     FileSizeLimit cut(limit);
-    error = write_dialog_values(store, DialogValues{120, 5, 200});
+    error = write_dialog_values(store, values(120, 5, 200));
   }
   EXPECT_NE(error.find(settings_file().string()), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -613,7 +662,7 @@ TEST_F(IniStoreTest, SetKilledWhileWritingLeavesNothingBehind) {
     limit.rlim_cur = old_bytes.size() / 2;
     setrlimit(RLIMIT_FSIZE, &limit);
     IniStore store;
-    (void)write_dialog_values(store, DialogValues{120, 5, 200});
+    (void)write_dialog_values(store, values(120, 5, 200));
     _exit(0);
   }
   int status = 0;
@@ -625,7 +674,7 @@ TEST_F(IniStoreTest, SetKilledWhileWritingLeavesNothingBehind) {
   left.erase("Kalodrin.ini.lock");
   EXPECT_EQ(left, std::set<std::string>{"Kalodrin.ini"});
   IniStore store;
-  ASSERT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
+  ASSERT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
   EXPECT_EQ(names_in(settings_file().parent_path()), std::set<std::string>{"Kalodrin.ini"});
 }
 

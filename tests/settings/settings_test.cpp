@@ -2,14 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/settings.h"
 #include "support/memory_store.h"
+#include "support/setting_values.h"
 
 namespace vemu {
 namespace {
+
+using test::values;
+
+// The dialog's numbers are the defaults or a list of one number for each
+// setting: a list one short (written before a setting was added) or one too
+// long must not compile, rather than leave a setting 0.
+template <std::size_t>
+using Number = std::int16_t;
+template <std::size_t... I>
+constexpr bool brace_list_compiles(std::index_sequence<I...>) {
+  return requires(Number<I>... n) {
+    DialogValues{n...};
+  };
+}
+template <std::size_t count>
+constexpr bool a_list_of = brace_list_compiles(std::make_index_sequence<count>{});
+static_assert(a_list_of<kSettingCount>);
+static_assert(!a_list_of<kSettingCount - 1>);
+static_assert(!a_list_of<kSettingCount + 1>);
 
 TEST(Readers, NothingStoredGivesTheDefaults) {
   MemoryStore store;
@@ -17,7 +40,7 @@ TEST(Readers, NothingStoredGivesTheDefaults) {
   EXPECT_EQ(p.obj_count, 100);
   EXPECT_EQ(p.per_count, 10);
   EXPECT_EQ(p.co_level, 128);
-  EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{100, 10, 128}));
+  EXPECT_EQ(read_dialog_values(store, "."), values(100, 10, 128));
   EXPECT_EQ(store.commits(), 0);
   EXPECT_TRUE(store.saves().empty());
 }
@@ -42,10 +65,23 @@ class RecordingStore final : public SettingsStore {
   }
 };
 
-TEST(Readers, ReadTheThreeKeysInOrderWithDefaultZero) {
-  const std::vector<std::string> expected = {"Kalodrin/Object/Object default 0",
-                                             "Kalodrin/Object/Per default 0",
-                                             "Kalodrin/Color/Co default 0"};
+// The three keys every release has stored, in their order; settings added
+// later follow in the table's order.
+template <class Entry>
+std::vector<Entry> three_keys_then_the_table(std::vector<Entry> three,
+                                             Entry (*entry_of)(const SettingRule&)) {
+  for (std::size_t i = three.size(); i < kSettingCount; ++i)
+    three.push_back(entry_of(kSettingRules[i]));
+  return three;
+}
+
+TEST(Readers, ReadEveryKeyInOrderWithDefaultZero) {
+  const std::vector<std::string> expected = three_keys_then_the_table<std::string>(
+      {"Kalodrin/Object/Object default 0", "Kalodrin/Object/Per default 0",
+       "Kalodrin/Color/Co default 0"},
+      [](const SettingRule& r) {
+        return "Kalodrin/" + std::string(r.section) + "/" + std::string(r.key) + " default 0";
+      });
   RecordingStore saver;
   read_scene_params(saver);
   EXPECT_EQ(saver.gets, expected);
@@ -122,32 +158,37 @@ TEST(DialogReader, FollowsTheLocaleDecimalSeparator) {
   MemoryStore store;
   store.put(kAppName, "Object", "Object", "49,6");
   store.put(kAppName, "Color", "Co", "200.0");
-  EXPECT_EQ(read_dialog_values(store, ","), (DialogValues{50, 10, 128}));
-  EXPECT_EQ(read_dialog_values(store, "."), (DialogValues{100, 10, 200}));
+  EXPECT_EQ(read_dialog_values(store, ","), values(50, 10, 128));
+  EXPECT_EQ(read_dialog_values(store, "."), values(100, 10, 200));
   // The saver reads up to the comma: 49 is below the limit.
   EXPECT_EQ(read_scene_params(store).obj_count, 100);
 }
 
 TEST(Writer, SavesThePlainDecimalTextsInOrderThenCommits) {
   MemoryStore store;
-  EXPECT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}), "");
-  const std::vector<MemoryStore::Save> expected = {{"Kalodrin", "Object", "Object", "120"},
-                                                   {"Kalodrin", "Object", "Per", "5"},
-                                                   {"Kalodrin", "Color", "Co", "200"}};
+  EXPECT_EQ(write_dialog_values(store, values(120, 5, 200)), "");
+  const std::vector<MemoryStore::Save> expected = three_keys_then_the_table<MemoryStore::Save>(
+      {{"Kalodrin", "Object", "Object", "120"},
+       {"Kalodrin", "Object", "Per", "5"},
+       {"Kalodrin", "Color", "Co", "200"}},
+      [](const SettingRule& r) {
+        return MemoryStore::Save{"Kalodrin", std::string(r.section), std::string(r.key),
+                                 std::to_string(r.fallback)};
+      });
   EXPECT_EQ(store.saves(), expected);
   EXPECT_EQ(store.commits(), 1);
-  EXPECT_EQ(store.committed_count(), 3u);
+  EXPECT_EQ(store.committed_count(), kSettingCount);
 
   const SceneParams p = read_scene_params(store);
   EXPECT_EQ(p.obj_count, 120);
   EXPECT_EQ(p.per_count, 5);
   EXPECT_EQ(p.co_level, 200);
-  EXPECT_EQ(read_dialog_values(store, ","), (DialogValues{120, 5, 200}));
+  EXPECT_EQ(read_dialog_values(store, ","), values(120, 5, 200));
 }
 
 TEST(Writer, WritesTheLimitsWithoutPaddingOrSign) {
   MemoryStore store;
-  EXPECT_EQ(write_dialog_values(store, DialogValues{50, 3, 64}), "");
+  EXPECT_EQ(write_dialog_values(store, values(50, 3, 64)), "");
   EXPECT_EQ(store.committed(kAppName, "Object", "Object"), "50");
   EXPECT_EQ(store.committed(kAppName, "Object", "Per"), "3");
   EXPECT_EQ(store.committed(kAppName, "Color", "Co"), "64");
@@ -157,7 +198,7 @@ TEST(Writer, ReportsAFailedCommitAndTheOldValuesStay) {
   MemoryStore store;
   store.put(kAppName, "Object", "Object", "150");
   store.fail_commits("cannot save the settings file /x/Kalodrin.ini: disk full");
-  EXPECT_EQ(write_dialog_values(store, DialogValues{120, 5, 200}),
+  EXPECT_EQ(write_dialog_values(store, values(120, 5, 200)),
             "cannot save the settings file /x/Kalodrin.ini: disk full");
   EXPECT_EQ(store.committed(kAppName, "Object", "Object"), "150");
   EXPECT_EQ(store.committed_count(), 1u);

@@ -70,6 +70,7 @@ class Chromium:
             self.process.kill()
             self.process.wait()
         shutil.rmtree(self.profile, ignore_errors=True)
+        self.log.close()
 
     def _read_message(self, deadline):
         while b"\0" not in self._buffer:
@@ -99,9 +100,9 @@ class Chromium:
                     raise RuntimeError(f"{method}: {reply['error']}")
                 return reply.get("result", {})
 
-    def evaluate(self, expression):
-        result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
-                           awaitPromise=True)
+    def evaluate(self, expression, timeout=30):
+        result = self.send("Runtime.evaluate", timeout, expression=expression,
+                           returnByValue=True, awaitPromise=True)
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
@@ -109,7 +110,7 @@ class Chromium:
     def wait_for(self, expression, timeout=20):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            value = self.evaluate(expression)
+            value = self.evaluate(expression, max(30, timeout))
             if value:
                 return value
             time.sleep(0.05)
@@ -118,9 +119,9 @@ class Chromium:
     PAGE_READY = ("document.readyState === 'complete' && !!window.vemuPage && "
                   "window.vemuPage.ready === true")
 
-    def open(self, url):
+    def open(self, url, timeout=20):
         self.send("Page.navigate", url=url)
-        self.wait_for(self.PAGE_READY)
+        self.wait_for(self.PAGE_READY, timeout)
 
     def reload(self):
         # The old page's state must not pass for the new one's.
@@ -161,6 +162,20 @@ class Chromium:
             extra = {"text": text} if text and kind == "keyDown" else {}
             self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code,
                       windowsVirtualKeyCode=key_code, modifiers=modifiers, **extra)
+
+    def touch(self, *points):
+        """A finger put down at the first (x, y), slid through the others and
+        lifted, with the browser's touch emulation on for it. At one point it
+        is a tap, which the browser follows with mouse events and a click;
+        slid, it is a swipe, followed by none."""
+        self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+        try:
+            for i, (x, y) in enumerate(points):
+                self.send("Input.dispatchTouchEvent", type="touchMove" if i else "touchStart",
+                          touchPoints=[{"x": x, "y": y}])
+            self.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        finally:
+            self.send("Emulation.setTouchEmulationEnabled", enabled=False)
 
     def type_text(self, text):
         self.send("Input.insertText", text=text)
@@ -207,13 +222,21 @@ def read_png(data):
 
 
 @contextlib.contextmanager
-def static_server(folder):
+def static_server(folder, delay=None):
     """A plain static file server for `folder` on 127.0.0.1 and a free port,
-    as `python3 -m http.server` serves it; yields its address."""
+    as `python3 -m http.server` serves it; yields its address. `delay`, when
+    given, is called with each request's path and headers and says how many
+    seconds to wait before answering (a slow server, or a slow connection)."""
 
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
+
+        def do_GET(self):
+            seconds = delay(self.path, self.headers) if delay else 0
+            if seconds:
+                time.sleep(seconds)
+            super().do_GET()
 
         # The library's handler refuses addresses past 64 kB; Chromium sends
         # them up to 2 MB, which the page must take too.

@@ -1,18 +1,20 @@
-"""The web page in a real browser: headless Chromium loads build-web/ from a
+"""The web page in a real browser: headless Chromium loads build-web/site/ from a
 plain static server. What the canvas shows is vemu-render's frame k, pixel
 for pixel, with stored settings and with settings given in the address; the
 form reads, stores, restores and refuses values as the dialog does, and is
 named, focused and stepped by keys and clicks as the desktop dialogs are; a
-key or a mouse button ends a run and moving the mouse does not; the page
-installs as an app and, after one visit, runs with the server gone.
+key or a pointer press ends a run and moving the mouse does not; the page
+installs as an app and, after one visit, runs with the server gone; a new
+build served over an older one never runs beside it.
 
-    VEMU_WEB_DIR=build-web VEMU_RENDER=build/vemu-render python3 tests/web/page_test.py
+    VEMU_WEB_DIR=build-web/site VEMU_RENDER=build/vemu-render python3 tests/web/page_test.py
 """
 
 import base64
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -26,7 +28,7 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Chromium, Picture, read_png, static_server  # noqa: E402
 
-WEB_DIR = os.environ.get("VEMU_WEB_DIR", "build-web")
+WEB_DIR = os.environ.get("VEMU_WEB_DIR", "build-web/site")
 RENDER = os.environ.get("VEMU_RENDER", "build/vemu-render")
 
 ITEMS = {"Object": "Kalodrin/Object/Object", "Per": "Kalodrin/Object/Per",
@@ -62,10 +64,11 @@ def setting_options():
 
 
 def render(width, height, frames, params):
-    """vemu-render's frame `frames` at that size and settings (one value for
-    each setting, in the table's order)."""
+    """vemu-render's frame `frames` at that size and settings: values for the
+    first settings, in the table's order; any setting after them at its
+    default."""
     options = setting_options()
-    assert len(options) == len(params), (options, params)
+    assert len(params) <= len(options), (options, params)
     with tempfile.TemporaryDirectory() as folder:
         png = os.path.join(folder, "frame.png")
         given = [arg for option, value in zip(options, params) for arg in (option, str(value))]
@@ -108,7 +111,7 @@ class PageTest(unittest.TestCase):
     def store(self, values):
         """Puts the page's origin's localStorage in this state first."""
         b = self.browser
-        b.send("Page.navigate", url=self.url + "/page.css")
+        b.send("Page.navigate", url=self.url + "/manifest.webmanifest")
         b.wait_for("document.readyState === 'complete'")
         b.evaluate("localStorage.clear()")
         for key, text in values.items():
@@ -197,13 +200,25 @@ class PixelIdentity(PageTest):
         # core without a copy on its stack, refused (a number far outside
         # the limits, or no number) and named in a notice cut as the
         # desktop's messages are.
+        # An address this long can keep a busy machine's browser from
+        # answering for half a minute and more, far longer than the notice
+        # stays (five seconds): the lines it shows are recorded as they come.
+        hook = self.browser.send("Page.addScriptToEvaluateOnNewDocument", source="""
+          window.vemuNoticeLines = [];
+          new MutationObserver((changes) => {
+            for (const c of changes)
+              if (c.target.id === "vemu-notice")
+                for (const n of c.addedNodes) vemuNoticeLines.push(n.textContent);
+          }).observe(document, {childList: true, subtree: true});""")["identifier"]
+        self.addCleanup(self.browser.send, "Page.removeScriptToEvaluateOnNewDocument",
+                        identifier=hook)
         for name, value, quote in [("digits", "9" * 1_310_000, ""),
                                    ("Japanese", "あ" * 200_000, '"')]:
             with self.subTest(name):
                 self.store({"Object": "150"})
-                self.browser.open(self.url + "/?run&drops=" + urllib.parse.quote(value))
+                self.browser.open(self.url + "/?run&drops=" + urllib.parse.quote(value), 180)
                 self.check_canvas((150, 10, 128))
-                notice = self.browser.evaluate("document.getElementById('vemu-notice').innerText")
+                notice = self.browser.evaluate("vemuNoticeLines.join('\\n')")
                 self.assertTrue(notice.startswith("drops: " + quote + value[:20]), notice[:80])
                 self.assertTrue(notice.endswith("...; the stored value is used"), notice[-80:])
                 self.assertLess(len(notice.encode()), 240)
@@ -446,6 +461,27 @@ class Form(FormPage):
             self.browser.evaluate("document.getElementById('vemu-form-status').textContent"),
             "localStorage refused the settings: quota exceeded")
 
+    def test_a_click_beside_the_form_keeps_its_changes_pending(self):
+        # The overlay beside the open form starts the saver, with the stored
+        # values; what the form holds stays there, not stored, until Set.
+        self.open_form({"Object": "150"})
+        b = self.browser
+        self.type_into("vemu-Text2", "25")
+        self.press("vemu-HScroll1", *KEYS["PageDown"])
+        self.assertEqual(b.evaluate("document.elementFromPoint(5, 5).id"), "vemu-overlay")
+        b.click(5, 5)
+        b.wait_for("vemuPage.running() && vemuPage.frames() >= 8")
+        frames, picture = self.capture()
+        want = render(picture.width, picture.height, int(frames), (150, 10, 128))
+        self.assertIsNone(picture.first_difference(want), "the run uses the stored values")
+        b.key("a", "KeyA", 65)
+        b.wait_for("!vemuPage.running()")
+        self.assertFalse(self.form_hidden())
+        self.assertEqual(self.state(), [[160, "160"], [25, "25"], [128, "128"]])
+        self.assertEqual(self.stored(), {"Object": "150", "Per": None, "Co": None})
+        b.click_element("vemu-Command1")
+        self.assertEqual(self.stored(), {"Object": "160", "Per": "25", "Co": "128"})
+
     def test_the_next_start_uses_what_was_set(self):
         self.open_form({})
         self.type_into("vemu-Text1", "200")
@@ -470,13 +506,15 @@ class Keyboard(FormPage):
         self.browser.key(*KEYS["Tab"], modifiers=Chromium.SHIFT if back else 0)
         return self.active()
 
-    def test_focus_starts_on_hscroll1_and_tab_follows_the_desktop_order(self):
+    def test_focus_starts_on_the_start_and_tab_follows_the_desktop_order(self):
+        # Where the overlay's line says Enter starts: on the start button;
+        # the form's first control is the next stop.
         self.open_form({})
-        self.assertEqual(self.active(), "vemu-HScroll1")
-        order = [self.tab() for _ in range(8)]
+        self.assertEqual(self.active(), "vemu-start")
+        order = [self.tab() for _ in range(9)]
         self.assertEqual(order, ["vemu-" + n for n in (
-            "Text1", "HScroll2", "Text2", "Command1", "Command2", "Command3", "HScroll3",
-            "Text3")])
+            "HScroll1", "Text1", "HScroll2", "Text2", "Command1", "Command2", "Command3",
+            "HScroll3", "Text3")])
         self.assertEqual([self.tab(back=True) for _ in range(8)], ["vemu-" + n for n in (
             "HScroll3", "Command3", "Command2", "Command1", "Text2", "HScroll2", "Text1",
             "HScroll1")])
@@ -592,14 +630,30 @@ class Keyboard(FormPage):
     def test_enter_or_space_on_the_overlay_starts_the_saver(self):
         b = self.browser
         blur = "document.activeElement.blur()"
+
+        def after_a_run():
+            b.key(*KEYS["Enter"])
+            self.assertTrue(self.started())
+            b.key("a", "KeyA", 65)
+            b.wait_for("!vemuPage.running()")
+
+        def tab_into_the_form():
+            self.assertEqual(self.tab(), "vemu-HScroll1")
+
         # name, what to do first, the key, whether the saver starts
         cases = [
+            ("Enter right after the page's load", lambda: None, "Enter", True),
+            ("Space right after the page's load", lambda: None, "Space", True),
+            ("Enter after a run has ended", after_a_run, "Enter", True),
             ("Enter on the start button", lambda: self.focus("vemu-start"), "Enter", True),
             ("Space on the start button", lambda: self.focus("vemu-start"), "Space", True),
             ("Enter on no control", lambda: b.evaluate(blur), "Enter", True),
             ("Space on no control", lambda: b.evaluate(blur), "Space", True),
             ("Enter after Cancel", lambda: b.click_element("vemu-Command2"), "Enter", True),
-            ("Enter on a scroll bar is the form's", lambda: None, "Enter", False),
+            ("Enter on a scroll bar reached by Tab is the form's", tab_into_the_form, "Enter",
+             False),
+            ("Space on a scroll bar reached by Tab is the form's", tab_into_the_form, "Space",
+             False),
             ("Space on a form button is the button's", lambda: self.focus("vemu-Command3"),
              "Space", False),
             ("Enter in a text box is the form's", lambda: self.focus("vemu-Text1"), "Enter",
@@ -657,17 +711,48 @@ class Accessibility(PageTest):
             self.assertIn(role_name, named)
         rows = [(role, name, value) for role, name, value in tree
                 if role in ("slider", "textbox")]
-        self.assertEqual(rows, [
+        # The rows of settings added later follow these.
+        self.assertEqual(rows[:6], [
             ("slider", "出現数", 100), ("textbox", "出現数", "100"),
             ("slider", "細かさ", 7), ("textbox", "細かさ", "7"),
             ("slider", "明るさ", 128), ("textbox", "明るさ", "128")])
+        self.assertEqual(len(rows), 2 * len(setting_options()))
         self.assertFalse([n for n in tree if n[0] == "button" and n[1] in ("", "\u00d7")])
         start = [name for role, name, _ in tree if role == "button" and "Enter" in name]
         self.assertEqual(len(start), 1)
         self.assertTrue(start[0].startswith("クリックか Enter キーで開始"), start[0])
         # A step is heard: the slider's value follows.
+        b.key(*KEYS["Tab"])
         b.key(*KEYS["PageDown"])
         self.assertIn(("slider", "出現数", 110), self.tree())
+
+
+    def test_the_overlay_says_first_what_the_page_is(self):
+        # A first-time visitor reads what the page is before anything else:
+        # one line in Japanese, then in English (marked so for a screen
+        # reader), both on the first screen, before the start.
+        self.store({})
+        b = self.browser
+        b.open(self.url + "/")
+        lines = b.evaluate("""(() => {
+          const walk = document.createTreeWalker(document.getElementById('vemu-overlay'),
+              NodeFilter.SHOW_TEXT, {acceptNode: (n) => n.textContent.trim() ? 1 : 3});
+          const out = [];
+          for (let n = walk.nextNode(); n && out.length < 3; n = walk.nextNode()) {
+            const r = n.parentElement.getBoundingClientRect();
+            out.push([n.textContent, n.parentElement.closest('[lang]').lang,
+                      r.width > 0 && r.top >= 0 && r.bottom <= innerHeight,
+                      !!n.parentElement.closest('button')]);
+          }
+          return out;
+        })()""")
+        (ja, ja_lang, ja_seen, ja_button), (en, en_lang, en_seen, en_button) = lines[:2]
+        self.assertIn("スクリーンセーバー", ja)
+        self.assertIn("screen saver", en)
+        self.assertEqual((ja_lang, en_lang), ("ja", "en"))
+        self.assertTrue(ja_seen and en_seen)
+        self.assertFalse(ja_button or en_button, "the line is no part of the start")
+        self.assertTrue(lines[2][3], "the start comes next")
 
 
 def png_size(data):
@@ -744,6 +829,207 @@ class Offline(PageTest):
     state = FormPage.state
 
 
+class Published(unittest.TestCase):
+    """The folder to publish holds the page's own files and nothing else (no
+    build tree's files): each is one the service worker keeps, or the worker
+    itself."""
+
+    def test_the_folder_holds_the_pages_files_alone(self):
+        with open(os.path.join(WEB_DIR, "sw.js"), encoding="utf-8") as f:
+            listed = re.search(r"const FILES = \[(.*)\];", f.read()).group(1)
+        kept = {"index.html" if name == "./" else name for name in json.loads("[" + listed + "]")}
+        self.assertEqual(set(os.listdir(WEB_DIR)), kept | {"sw.js"})
+
+
+# The build a page ran with: the id its index.html names, and the marks that
+# another_build() leaves in every file it makes (none in the real build's).
+BUILD_SHOWN = """(() => ({
+  build: (document.querySelector('meta[name="vemu-build"]') || {}).content || "",
+  marks: (window.vemuTestMarks || []).slice().sort(),
+  css: getComputedStyle(document.documentElement).getPropertyValue("--vemu-test-build").trim(),
+}))()"""
+# The WebAssembly modules the page compiles leave their mark too.
+NOTE_MODULES = """(() => {
+  const note = (module) => {
+    if (WebAssembly.Module.customSections(module, "vemu-test-build").length)
+      (self.vemuTestMarks = self.vemuTestMarks || []).push("vemu.wasm");
+  };
+  const streaming = WebAssembly.instantiateStreaming;
+  if (streaming) WebAssembly.instantiateStreaming = function (...args) {
+    return streaming.apply(this, args).then((r) => { note(r.module); return r; });
+  };
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (...args) {
+    return instantiate.apply(this, args).then((r) => {
+      if (r.module) note(r.module); else if (args[0] instanceof WebAssembly.Module) note(args[0]);
+      return r;
+    });
+  };
+})()"""
+ALL_MARKS = ["page.js", "vemu.js", "vemu.wasm"]
+
+
+def leb128(n):
+    out = b""
+    while True:
+        byte, n = n & 0x7F, n >> 7
+        out += bytes([byte | (0x80 if n else 0)])
+        if not n:
+            return out
+
+
+def another_build(site, out):
+    """A copy of the published `site` as another build would publish it: a
+    new id in every name and text that holds the old one, and in each file
+    a mark of its own (a line of JavaScript, a custom section of the
+    WebAssembly module, a CSS property). Returns the new id."""
+    with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
+        old = re.search(r'<meta name="vemu-build" content="([0-9a-f]+)">', f.read()).group(1)
+    new = "".join("0123456789abcdef"[(int(c, 16) + 1) % 16] for c in old)
+    os.makedirs(out)
+    for name in os.listdir(site):
+        with open(os.path.join(site, name), "rb") as f:
+            data = f.read()
+        plain = name.replace("-" + old, "")
+        if name.endswith(".wasm"):
+            payload = b"vemu-test-build"
+            data += b"\0" + leb128(len(leb128(len(payload))) + 2 * len(payload)) + \
+                leb128(len(payload)) + payload + payload
+        elif name.endswith((".js", ".css", ".html", ".webmanifest")):
+            data = data.replace(old.encode(), new.encode())
+            if name.endswith(".js") and name != "sw.js":
+                data += f"\n;(self.vemuTestMarks = self.vemuTestMarks || []).push({json.dumps(plain)});\n".encode()
+            elif name.endswith(".css"):
+                data += b"\n:root { --vemu-test-build: B; }\n"
+        with open(os.path.join(out, name.replace(old, new)), "wb") as f:
+            f.write(data)
+    return new
+
+
+class Updates(unittest.TestCase):
+    """A new build served while a browser holds an older one: the page runs
+    the files of one build, never of two, whether the service worker or the
+    browser's own cache keeps the old files."""
+
+    width, height = 320, 240
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="vemu-sites.")
+        self.addCleanup(lambda: shutil.rmtree(self.folder, ignore_errors=True))
+        self.old, self.new = os.path.join(self.folder, "old"), os.path.join(self.folder, "new")
+        shutil.copytree(WEB_DIR, self.old)
+        self.new_build = another_build(self.old, self.new)
+        with open(os.path.join(self.old, "index.html"), encoding="utf-8") as f:
+            self.old_build = re.search(r'content="([0-9a-f]{16})"', f.read()).group(1)
+        # The folder the server serves, switched from one build to the other
+        # at once, as a publishing step renames a folder into place.
+        self.served = os.path.join(self.folder, "served")
+        os.symlink(self.old, self.served)
+        self.browser = Chromium(self.width, self.height)
+        self.addCleanup(self.browser.close)
+        self.browser.send("Page.addScriptToEvaluateOnNewDocument", source=NOTE_MODULES)
+
+    def serve(self, folder):
+        os.symlink(folder, self.served + ".next")
+        os.replace(self.served + ".next", self.served)
+
+    def shown(self):
+        """(the build's id, whether it is the new one), after checking that
+        every file came from that one build."""
+        got = self.browser.evaluate(BUILD_SHOWN)
+        if got["build"] == self.new_build:
+            self.assertEqual((got["marks"], got["css"]), (ALL_MARKS, "B"), got)
+            return True
+        self.assertEqual(got, {"build": self.old_build, "marks": [], "css": ""})
+        return False
+
+    def runs(self):
+        b = self.browser
+        b.wait_for("vemuPage.running() && vemuPage.frames() >= 3", timeout=20)
+        frames = b.evaluate("vemuPage.frames()")
+        b.wait_for(f"vemuPage.frames() > {frames}", timeout=5)
+
+    def reload(self, timeout):
+        b = self.browser
+        b.evaluate("window.vemuPage = undefined")
+        b.send("Page.reload")
+        b.wait_for(Chromium.PAGE_READY, timeout=timeout)
+
+    def test_a_new_build_with_a_slow_module_past_the_workers_wait(self):
+        slow = {"on": False}
+        b = self.browser
+        with static_server(self.served,
+                           lambda path, _: 6 if slow["on"] and ".wasm" in path else 0) as url:
+            b.open(url + "/?run")
+            b.wait_for("Promise.race([navigator.serviceWorker.ready.then(() => true),"
+                       " new Promise((done) => setTimeout(() => done(false), 500))])")
+            b.wait_for("!!navigator.serviceWorker.controller")
+            self.assertFalse(self.shown())
+            # The new build, its module taking longer than the worker waits
+            # for an answer before it gives the kept copy.
+            self.serve(self.new)
+            slow["on"] = True
+            self.reload(timeout=40)
+            self.runs()
+            self.assertTrue(self.shown(), "the new build once it has come")
+        # With the server gone, a whole build still: the one the worker keeps.
+        self.reload(timeout=30)
+        self.runs()
+        self.shown()
+
+    def test_a_build_whose_files_cannot_be_had_says_so_after_one_more_try(self):
+        # A page whose module the server no longer has (as when a browser's
+        # cache kept the page of a build since replaced): asked for once
+        # more, then a line says so; no endless reloads.
+        for name in os.listdir(self.new):
+            if name.endswith(".wasm"):
+                os.remove(os.path.join(self.new, name))
+        asked = []
+        b = self.browser
+        def count(path, headers):
+            if headers.get("Sec-Fetch-Mode") == "navigate":
+                asked.append(path)
+
+        with static_server(self.new, count) as url:
+            b.send("Page.navigate", url=url + "/")
+            # (The page may be between two loads when asked.)
+            b.wait_for("(document.getElementById('vemu-notice') || {hidden: true}).hidden === false",
+                       timeout=20)
+            time.sleep(1)
+            notice = b.evaluate("document.getElementById('vemu-notice').textContent")
+        self.assertIn("could not load", notice)
+        self.assertIn(".wasm", notice)
+        self.assertEqual(len(asked), 2, "the page, and once more")
+
+    def test_a_new_build_past_the_browsers_own_cache(self):
+        # Without a service worker (a browser or an address that has none),
+        # from a plain static server whose answers the browser keeps for a
+        # while: files a day old are fresh for hours.
+        b = self.browser
+        b.send("Network.enable")
+        b.send("Network.setBypassServiceWorker", bypass=True)
+        day = 24 * 3600
+        for folder, age in ((self.old, 10 * day), (self.new, 5 * day)):
+            for name in os.listdir(folder):
+                when = time.time() - age
+                os.utime(os.path.join(folder, name), (when, when))
+        with static_server(self.served) as url:
+            b.open(url + "/?run")
+            self.runs()
+            self.assertFalse(self.shown())
+            self.serve(self.new)
+            # A reload asks for the page again and takes the rest from the
+            # cache where it can: the new page and the new build's files.
+            self.reload(timeout=30)
+            self.runs()
+            self.assertTrue(self.shown())
+            # A visit may take the page itself from the cache too: a whole
+            # build either way.
+            b.open(url + "/?run")
+            self.runs()
+            self.shown()
+
+
 class Ending(PageTest):
     """A key or a mouse button ends the run (back to the overlay, full
     screen left, no more frames); moving the mouse does not."""
@@ -755,6 +1041,11 @@ class Ending(PageTest):
         b = self.browser
         if how == "click":
             b.open(self.url + "/")
+            # Where the start button lies: a tap there once the run has
+            # ended would find it under the finger.
+            self.start_point = b.evaluate(
+                "(() => { const r = document.getElementById('vemu-start').getBoundingClientRect();"
+                " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
             b.click_element("vemu-start")
             # A click is a user's gesture, for which the browser allows full screen.
             b.wait_for("!!document.fullscreenElement")
@@ -772,6 +1063,11 @@ class Ending(PageTest):
             ("the right button too", "address", lambda: b.click(cx, cy, "right"), True),
             ("a key ends a run started by the address", "address",
              lambda: b.key("Enter", "Enter", 13), True),
+            ("Space ends it, and starts no other run", "click", lambda: b.key(*KEYS["Space"]),
+             True),
+            ("a tap ends a full-screen run, and starts no other", "click",
+             lambda: b.touch(self.start_point), True),
+            ("a swipe ends it too", "click", lambda: b.touch((cx, cy), (cx + 40, cy + 20)), True),
             ("leaving full screen ends it", "click",
              lambda: b.evaluate("document.exitFullscreen()"), True),
             ("moving the mouse does not", "click",

@@ -15,6 +15,9 @@ trap 'wine reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1 || true; w_clea
 
 # Pixels of a length in twips, halves away from zero as the dialog rounds.
 px() { echo $((($1 * $2 + 720) / 1440)); }
+# The buttons and the window's bottom lie 840 twips further down for each
+# setting's row after the third.
+below=$((840 * ($(setting_count) - 3)))
 
 # ink_rows IMAGE: "dark-pixels first-row last-row" of the pixels darker than
 # mid grey, the captions' glyphs on the light dialog face.
@@ -43,12 +46,13 @@ for dpi in 96 144 192; do
   convert "$T_WORK/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$out/dialog-${dpi}dpi.png"
 
   # The client area, the dialog's X window without a window manager.
-  [[ ${w}x$h == "$(px 4680 "$dpi")x$(px 4245 "$dpi")" ]] ||
-    fail "$dpi dpi: client area ${w}x$h, not $(px 4680 "$dpi")x$(px 4245 "$dpi") (4680 x 4245 twips)"
+  client="$(px 4680 "$dpi")x$(px $((4245 + below)) "$dpi")"
+  [[ ${w}x$h == "$client" ]] ||
+    fail "$dpi dpi: client area ${w}x$h, not $client (4680 x $((4245 + below)) twips)"
 
   # Command1 (240, 3720, 1095 x 375 twips): its face is light and its edge
   # dark just inside its box, wherever the resolution puts it.
-  bx=$(px 240 "$dpi") by=$(px 3720 "$dpi") bw=$(px 1095 "$dpi") bh=$(px 375 "$dpi")
+  bx=$(px 240 "$dpi") by=$(px $((3720 + below)) "$dpi") bw=$(px 1095 "$dpi") bh=$(px 375 "$dpi")
   convert "$out/dialog-${dpi}dpi.png" -crop "${bw}x${bh}+${bx}+${by}" +repage "$T_WORK/button.png"
   read -r dark _ _ < <(ink_rows "$T_WORK/button.png")
   ((dark > 0)) || fail "$dpi dpi: no button edge or caption within Command1's twips"

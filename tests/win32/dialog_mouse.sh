@@ -52,7 +52,8 @@ text3_shot "$T_WORK/released.png"
 same_image "$T_WORK/before.png" "$T_WORK/dragging.png" || fail "Text3 changed during the drag"
 same_image "$T_WORK/before.png" "$T_WORK/released.png" && fail "Text3 did not follow the released thumb"
 
-click_at 52 260   # Command1 (240, 3720, 1095 x 375): Set
+# Command1 (240, 3720, 1095 x 375, below any rows after the third): Set
+click_at 52 $((260 + $(dialog_rows_below)))
 wait_exit "$pid" 10 || fail "Set did not end the program"
 ((EXIT_STATUS == 0)) || fail "Set ended with status $EXIT_STATUS"
 expect_stored Object Object 111

@@ -8,6 +8,11 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../process/lib.sh"
 
 export WINEDEBUG=-all
+# Wine takes Windows' locale and code page from the Unix locale, and without
+# one it cannot even write a Japanese window title or file name: the tests
+# run on an English Windows in UTF-8, whatever the caller's locale, unless a
+# test sets another (the installer's Japanese row).
+export LC_ALL=C.UTF-8
 # No Mono or Gecko installer dialogs when a prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ -n ${VEMU_WINEPREFIX:-} ]]; then
@@ -90,6 +95,15 @@ expect_stored() {
   local got
   got=$(stored "$1" "$2")
   [[ $got == "REG_SZ $3" ]] || fail "$1/$2: expected REG_SZ $3, found $got"
+}
+
+# japanese_locale FOLDER: makes the glibc locale ja_JP.UTF-8 in FOLDER, from
+# which Wine takes a Japanese system (LOCPATH=FOLDER LC_ALL=ja_JP.UTF-8);
+# fails where it cannot be made.
+japanese_locale() {
+  mkdir -p "$1"
+  localedef -c -i ja_JP -f UTF-8 "$1/ja_JP.UTF-8" >/dev/null 2>&1 || true
+  [[ -d $1/ja_JP.UTF-8 ]]
 }
 
 # start_scr ARGS...: vemu.scr in the background; its pid is in BG_PID.

@@ -9,8 +9,11 @@
 
 #include "settings/settings.h"
 #include "settings/win32/text.h"
+#include "support/setting_values.h"
 
 namespace {
+
+using vemu::test::values;
 
 // Each test works under a key of its own below HKCU\Software, removed again
 // at the end, so the user's real settings are never touched.
@@ -67,7 +70,7 @@ TEST_F(RegistryStoreTest, AbsentKeysGiveTheDefaultAndTheReadersTheirDefaults) {
 
 TEST_F(RegistryStoreTest, WriterCreatesTheKeysWithStringValuesOfDecimalText) {
   vemu::RegistryStore store(m_root);
-  ASSERT_EQ(vemu::write_dialog_values(store, {120, 5, 200}), "");
+  ASSERT_EQ(vemu::write_dialog_values(store, values(120, 5, 200)), "");
   const auto obj = raw(L"Kalodrin\\Object", L"Object");
   const auto per = raw(L"Kalodrin\\Object", L"Per");
   const auto co = raw(L"Kalodrin\\Color", L"Co");
@@ -78,7 +81,7 @@ TEST_F(RegistryStoreTest, WriterCreatesTheKeysWithStringValuesOfDecimalText) {
 
   // A new store, as at the next start, reads them back.
   vemu::RegistryStore again(m_root);
-  EXPECT_EQ(vemu::read_dialog_values(again, "."), (vemu::DialogValues{120, 5, 200}));
+  EXPECT_EQ(vemu::read_dialog_values(again, "."), values(120, 5, 200));
   const vemu::SceneParams p = vemu::read_scene_params(again);
   EXPECT_EQ(p.obj_count, 120);
   EXPECT_EQ(p.per_count, 5);
@@ -119,7 +122,7 @@ void make_volatile_key(const std::wstring& path) {
 TEST_F(RegistryStoreTest, AFailedCommitSaysWhyAndPutsBackWhatItHadWritten) {
   {
     vemu::RegistryStore store(m_root);
-    ASSERT_EQ(vemu::write_dialog_values(store, {150, 20, 100}), "");
+    ASSERT_EQ(vemu::write_dialog_values(store, values(150, 20, 100)), "");
   }
   make_volatile_key(m_root + L"\\Kalodrin\\Color");
 

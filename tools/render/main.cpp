@@ -11,6 +11,7 @@
 #include <io.h>
 #endif
 
+#include "app/printable.h"
 #include "render.h"
 #include "render_options.h"
 #include "trace.h"
@@ -31,7 +32,8 @@ int run_png(const vemu::RenderOptions& options) {
   vemu::render_frames(options, surface, rnd, nullptr);
   const std::string error = vemu::save_png(surface, options.png_file);
   if (!error.empty()) {
-    std::fprintf(stderr, "vemu-render: %s\n", error.c_str());
+    // It names the file as given.
+    std::fprintf(stderr, "%s\n", vemu::error_line("vemu-render", error).c_str());
     return 1;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/options.h"
+#include "app/printable.h"
 #include "settings/settings.h"
 
 namespace vemu {
@@ -36,10 +37,11 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-ParsedRenderArgs refuse(std::string message) {
+// The message quotes what was typed; it stays one line, as vemu's do.
+ParsedRenderArgs refuse(const std::string& message) {
   ParsedRenderArgs result;
   result.kind = ParsedRenderArgs::Kind::error;
-  result.error = "vemu-render: " + std::move(message);
+  result.error = error_line("vemu-render", message);
   return result;
 }
 
@@ -73,7 +75,9 @@ ParsedRenderArgs parse_render_args(std::span<const std::string_view> args) {
   if (!scan.unknown.empty() || !scan.others.empty()) {
     const std::string_view first =
         !scan.unknown.empty() ? scan.unknown.front() : scan.others.front();
-    return refuse("unknown argument " + quoted(first) + "; " + render_usage());
+    // Shortened as vemu shortens an argument it passes over, so that the
+    // usage after it stays in the line.
+    return refuse("unknown argument " + quoted(printable(first)) + "; " + render_usage());
   }
   if (scan.find(kTrace) && scan.find(kPng))
     return refuse("choose one output: --trace or --png FILE");

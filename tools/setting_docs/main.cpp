@@ -1,12 +1,14 @@
-// vemu-setting-docs: the settings' lines of the manual page and of
-// XScreenSaver's hack description, from the settings' table, so that a
-// setting is described where it is defined.
+// vemu-setting-docs: the settings' lines of the manual page, of
+// XScreenSaver's hack description and of the scripts' settings table, from
+// the settings' table, so that a setting is described where it is defined.
 //   vemu-setting-docs TEMPLATE OUTPUT
 // copies TEMPLATE to OUTPUT with each line that is exactly one of the marks
 // below replaced by the lines it stands for:
 //   %SETTINGS_SYNOPSIS%   the manual page's list of the options
 //   %SETTINGS_OPTIONS%    the manual page's paragraph for each option
 //   %SETTINGS_SLIDERS%    the hack description's slider for each option
+//   %SETTINGS_TABLE%      a line "OPTION SECTION KEY" for each setting, for
+//                         the scripts that write settings files
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -94,6 +96,15 @@ std::string sliders() {
   return lines;
 }
 
+std::string table() {
+  std::string lines;
+  for (const vemu::SettingRule& rule : vemu::kSettingRules) {
+    lines += std::string(rule.option) + " " + std::string(rule.section) + " " +
+             std::string(rule.key) + "\n";
+  }
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +125,8 @@ int main(int argc, char** argv) {
       out << options();
     } else if (line == "%SETTINGS_SLIDERS%") {
       out << sliders();
+    } else if (line == "%SETTINGS_TABLE%") {
+      out << table();
     } else {
       out << line << '\n';
     }

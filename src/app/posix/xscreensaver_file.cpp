@@ -73,9 +73,10 @@ int change_xscreensaver_list(XssChange change, const std::string& home,
   }
   if (edit.text.size() > kMaxFileBytes)
     return left_as_it_is(err, path, "it would grow beyond 1 MiB");
-  // A ~/.xscreensaver linked in from elsewhere stays there.
+  // A ~/.xscreensaver linked in from elsewhere stays there; a link to
+  // nothing is left as it is, as the settings file's is.
   std::string why;
-  const std::string target = exists ? replacement_target(path, why) : path;
+  const std::string target = replacement_target(path, why);
   if (target.empty()) return left_as_it_is(err, path, why);
   why = replace_file(target, edit.text, exists ? file.mode : new_file_mode());
   if (!why.empty()) {
@@ -91,7 +92,10 @@ int change_xscreensaver_list(XssChange change, const std::string& home,
                    shown.c_str());
       break;
     case XssEdit::Kind::removed:
-      std::fprintf(out, "vemu: took Vemu out of the savers of %s\n", shown.c_str());
+      std::fprintf(out, "vemu: took Vemu out of the savers of %s%s\n", shown.c_str(),
+                   edit.unselected ? "; it was the selected saver, and now none is (XScreenSaver "
+                                     "then picks one at random)"
+                                   : "");
       break;
     default:
       std::fprintf(out, "vemu: added Vemu to the savers of %s\n", shown.c_str());

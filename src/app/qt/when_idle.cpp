@@ -1,7 +1,6 @@
 #include "app/qt/when_idle.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,6 +18,7 @@
 #include "app/posix/instance_lock.h"
 #include "app/posix/own_program.h"
 #include "app/qt/qt_args.h"
+#include "app/qt/session_bus.h"
 #include "app/qt/session_bus_idle.h"
 #include "app/qt/x11_idle.h"
 #ifdef VEMU_WITH_WAYLAND
@@ -85,23 +85,6 @@ void session_gone(const char* why) {
   QCoreApplication::exit(0);
 }
 
-// Without an address libdbus would start a bus of its own (through
-// dbus-launch), which would outlive the watcher; the session's bus lives in
-// the runtime folder where the service manager made it, or there is none.
-void find_session_bus() {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat info {};
-  if (runtime && runtime[0] == '/') {
-    const std::string socket = std::string(runtime) + "/bus";
-    if (::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
-      return;
-    }
-  }
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-}
-
 }  // namespace
 
 int run_when_idle(char* program_name, double minutes) {
@@ -114,7 +97,9 @@ int run_when_idle(char* program_name, double minutes) {
   if (lock.state() == InstanceLock::State::unavailable) {
     std::fprintf(stderr, "vemu: %s; not checking for another --when-idle\n", lock.reason().c_str());
   }
-  find_session_bus();
+  // The session's own bus, never one started for the watcher, which would
+  // outlive it.
+  use_no_new_session_bus();
 
   QtArgs qt_args(program_name);
   QCoreApplication app(qt_args.argc, qt_args.argv);

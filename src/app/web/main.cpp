@@ -41,7 +41,7 @@ struct Page {
   vemu::SettingOverrides given;
   // Which of the address's words have been seen so far.
   enum class Word { not_given, given, given_twice };
-  std::array<Word, 3> words{};
+  std::array<Word, vemu::kSettingCount> words{};
   std::optional<vemu::SaverStart> saver;
   std::optional<vemu::FramePacer> pacer;
   double frames = 0;

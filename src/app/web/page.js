@@ -42,7 +42,19 @@ if ("serviceWorker" in navigator) {
       startButton.focus();
     },
   };
-  const vemu = await createVemu(hooks);
+  // The module's WebAssembly is this build's, named as index.html names it.
+  const wasm = document.getElementById("vemu-wasm").href;
+  hooks.locateFile = (path) => (path.endsWith(".wasm") ? wasm : path);
+  // index.html has said so already where the module's script did not load.
+  if (typeof createVemu !== "function") return;
+  let vemu;
+  try {
+    vemu = await createVemu(hooks);
+  } catch (e) {
+    vemuLoadFailed(wasm);
+    return;
+  }
+  try { sessionStorage.removeItem("vemu-retried"); } catch (e) {}
   // The form's event and control kind numbers, by name, as the core counts
   // them ({event: {clicked: 2, ...}, kind: {button: 3, ...}}): asked once,
   // so that the form's elements report in the core's own numbers.
@@ -152,11 +164,21 @@ if ("serviceWorker" in navigator) {
     timer = setTimeout(turn, 0);
   }
 
-  function showOverlay() {
-    overlay.hidden = false;
+  // The overlay at the page's start, and again after a run: the form as the
+  // user left it (its values still pending until Set, Cancel or the close
+  // box), or opened afresh the first time. The focus goes to the start, so
+  // that Enter and Space do what the overlay says; Tab leads into the form.
+  let formOpened = false;
+  function openForm() {
     form.hidden = false;
     settingsButton.hidden = true;
+    formOpened = true;
     vemu._vemu_form_open(page);
+  }
+  function showOverlay() {
+    overlay.hidden = false;
+    if (!formOpened) openForm();
+    startButton.focus();
   }
 
   function end() {
@@ -170,20 +192,37 @@ if ("serviceWorker" in navigator) {
     showOverlay();
   }
 
-  // A key or a mouse button ends the run; moving the mouse does not. A key
-  // held since before the start (Enter, say) repeats: that is no new press.
+  // A key or a pointer press (a mouse button, a touch, a pen) ends the run;
+  // moving the mouse does not. A key held since before the start (Enter,
+  // say) repeats: that is no new press.
+  let pressEnded = false;  // the press in progress ended a run
   document.addEventListener("keydown", (e) => {
+    pressEnded = false;
     if (!running || e.repeat) return;
     e.preventDefault();
     end();
   });
-  document.addEventListener("mousedown", () => { if (running) end(); });
+  document.addEventListener("pointerdown", (e) => {
+    pressEnded = running;
+    if (!running) return;
+    e.preventDefault();
+    end();
+  });
+  // The click that follows the press which ended a run (a tap's comes after
+  // the finger is lifted, on whatever the overlay shows there now) is part of
+  // that press: it starts nothing.
+  document.addEventListener("click", (e) => {
+    if (!pressEnded) return;
+    pressEnded = false;
+    e.preventDefault();
+    e.stopPropagation();
+  }, true);
   // Leaving full screen (the browser keeps Escape for that) ends it too.
   document.addEventListener("fullscreenchange", () => {
     if (running && enteredFullscreen && !document.fullscreenElement) end();
   });
 
-  overlay.addEventListener("mousedown", (e) => {
+  overlay.addEventListener("pointerdown", (e) => {
     armed = !form.contains(e.target) && e.target !== settingsButton;
   });
   overlay.addEventListener("click", (e) => {
@@ -204,11 +243,7 @@ if ("serviceWorker" in navigator) {
     e.preventDefault();
     start(true);
   });
-  settingsButton.addEventListener("click", () => {
-    form.hidden = false;
-    settingsButton.hidden = true;
-    vemu._vemu_form_open(page);
-  });
+  settingsButton.addEventListener("click", openForm);
 
   async function bench() {
     const out = document.getElementById("vemu-bench");

@@ -53,22 +53,36 @@ std::string refusal_to_write(const WholeFile& file) {
 // name still names the file locked, else start again. One left by a
 // process that was killed is taken over and removed. Where no lock file
 // can be made (a folder this user may not write) the change goes ahead
-// unlocked.
+// unlocked. Only a regular file is locked: the open never waits (a FIFO
+// would hold it until a writer came, for good), and anything else at the
+// name (a FIFO, a link, a folder, a device) is left as it is and refuses
+// the change, as a lock held by another program does.
 class LockBeside {
  public:
   explicit LockBeside(const std::string& path) : m_path(path) {
     using Clock = std::chrono::steady_clock;
     const auto give_up = Clock::now() + std::chrono::seconds(5);
+    const std::string no_file = "its lock " + path + " is not a regular file";
     for (;;) {
-      m_fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
-      if (m_fd < 0) return;
+      m_fd = ::open(path.c_str(),
+                    O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+      struct stat held {};
+      if (m_fd < 0) {
+        if (::lstat(path.c_str(), &held) == 0 && !S_ISREG(held.st_mode)) m_failure = no_file;
+        return;
+      }
+      if (::fstat(m_fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_failure = no_file;
+        return;
+      }
       if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
         // Another program may have removed the file it locked: the lock
         // counts only on the file that has the name now.
-        struct stat held {
-        }, named{};
-        if (::fstat(m_fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
           return;
         }
       } else if (errno != EWOULDBLOCK && errno != EINTR) {

@@ -31,6 +31,53 @@ std::wstring window_text(HWND hwnd) {
   return text;
 }
 
+// The captions are Japanese. A Japanese system's own font for dialogs draws
+// them; another system's (Tahoma, Segoe UI) may have no Japanese glyphs, and
+// every caption would show as boxes. There a Japanese UI font is asked for
+// instead, the first of these that is installed, at the size a Japanese
+// system gives its dialogs; with none of them, the font mapper picks any font
+// of the Japanese character set.
+constexpr const wchar_t* kJapaneseUiFaces[] = {L"Yu Gothic UI", L"MS UI Gothic", L"MS Gothic"};
+constexpr int kJapaneseUiPoints = 9;
+
+bool font_installed(HDC dc, const wchar_t* face) {
+  LOGFONTW query{};
+  query.lfCharSet = SHIFTJIS_CHARSET;
+  lstrcpynW(query.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  EnumFontFamiliesExW(
+      dc, &query,
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+        *reinterpret_cast<bool*>(found) = true;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  return found;
+}
+
+// The captions' font for a monitor of `dpi` dots per inch.
+HFONT captions_font(int dpi) {
+  LOGFONTW face{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+  HDC screen = GetDC(nullptr);
+  // The system made its font for the resolution the program started at.
+  const int start_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  if (face.lfCharSet != SHIFTJIS_CHARSET) {
+    face.lfCharSet = SHIFTJIS_CHARSET;
+    face.lfHeight = -MulDiv(kJapaneseUiPoints, start_dpi, 72);
+    face.lfFaceName[0] = L'\0';
+    for (const wchar_t* name : kJapaneseUiFaces) {
+      if (font_installed(screen, name)) {
+        lstrcpynW(face.lfFaceName, name, LF_FACESIZE);
+        break;
+      }
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  face.lfHeight = MulDiv(face.lfHeight, dpi, start_dpi);
+  return CreateFontIndirectW(&face);
+}
+
 }  // namespace
 
 Form2::Form2(HINSTANCE instance, SettingsStore& store, EndProgram end_program)
@@ -68,15 +115,8 @@ Form2::Form2(HINSTANCE instance, SettingsStore& store, EndProgram end_program)
 }
 
 void Form2::rescale(int dpi, const RECT& suggested) {
-  // The same twips at the new resolution, and the default font grown with
-  // it: the system made that one for the resolution the program started at.
-  HDC screen = GetDC(nullptr);
-  const int start_dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  LOGFONTW face{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
-  face.lfHeight = MulDiv(face.lfHeight, dpi, start_dpi);
-  HFONT font = CreateFontIndirectW(&face);
+  // The same twips at the new resolution, and the font grown with it.
+  HFONT font = captions_font(dpi);
   int id = kFirstControlId;
   for (const DialogControl& c : kDialogControls) {
     HWND control = GetDlgItem(m_hwnd, id++);
@@ -101,7 +141,8 @@ void Form2::build_controls() {
   const double dpi_x = GetDeviceCaps(screen, LOGPIXELSX);
   const double dpi_y = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  m_font = captions_font(static_cast<int>(dpi_y));
+  const auto font = reinterpret_cast<WPARAM>(m_font);
 
   // Created in tab order: the dialog keys walk the controls in the order they
   // were made, and a control made earlier lies above a later one, so each

@@ -61,7 +61,7 @@ class Form2 final : private DialogWidgets {
   std::array<HWND, kSettingCount> m_text{};
   std::array<int, kSettingCount> m_large_change{};
   int m_status = 0;
-  // The font after a change of resolution; before one, the system's own.
+  // The captions' font, for the monitor's resolution.
   HFONT m_font = nullptr;
   Dialog m_dialog;
 };

@@ -6,13 +6,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -44,13 +50,34 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What the names of new files made next to a file hold between the file's
+// name and this process's number: no user names a file so, and a file
+// named so is one this program made (see remove_leftover_replacements).
+constexpr std::string_view kNewFileMarker = ".~vemu-new.";
+constexpr std::size_t kRandomDigits = 16;
+
+// A name for a new file next to path that no other file has had:
+// "<path>.~vemu-new.<pid>.<16 hex digits>", the digits random, so that
+// neither another process nor a crashed run of this one chose it.
+std::string new_file_name(const std::string& path) {
+  std::uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+    // Early at boot the kernel may have no random bytes yet; the name
+    // need only differ from the last one, which the clock sees to.
+    random ^=
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  char digits[kRandomDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+  return path + std::string(kNewFileMarker) + std::to_string(::getpid()) + "." + digits;
+}
+
 // Gives the unnamed file fd a fresh name next to path; returns the name, or
 // an empty text with errno set.
 std::string name_unnamed_file(int fd, const std::string& path) {
   const std::string proc = "/proc/self/fd/" + std::to_string(fd);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name =
-        path + ".new." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    const std::string name = new_file_name(path);
     // Through /proc, which needs no privilege that linking by descriptor
     // (AT_EMPTY_PATH) would.
     if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -59,6 +86,17 @@ std::string name_unnamed_file(int fd, const std::string& path) {
     if (errno != EEXIST) return {};
   }
   return {};
+}
+
+// Makes a new, empty file next to path under a fresh name, which goes to
+// name; returns its descriptor, or -1 with errno set.
+int make_named_file(const std::string& path, std::string& name) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    name = new_file_name(path);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -201,9 +239,11 @@ std::string replace(const std::string& path, std::string_view bytes, mode_t mode
     if (why.empty() && temp.empty()) fd.reset(-1);
   }
   if (fd.get() < 0) {
-    temp = path + ".new.XXXXXX";
-    fd.reset(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return "no new file can be made next to it (" + last_error() + ")";
+    fd.reset(make_named_file(path, temp));
+    if (fd.get() < 0) {
+      temp.clear();
+      return "no new file can be made next to it (" + last_error() + ")";
+    }
     why = fill(fd.get(), bytes, mode, owner);
   }
   if (!fd.close() && why.empty()) why = last_error();
@@ -238,36 +278,46 @@ std::string replace_file_owned(const std::string& path, std::string_view bytes, 
 void remove_leftover_replacements(const std::string& path) {
   const std::string folder = folder_of(path);
   const std::size_t slash = path.rfind('/');
-  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".new.";
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kNewFileMarker);
   struct CloseDir {
     void operator()(DIR* d) const { ::closedir(d); }
   };
   const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
   if (!dir) return;
-  const auto digits = [](std::string_view s) {
-    return !s.empty() && s.size() <= 10 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const auto all_of = [](std::string_view s, auto is) {
+    return std::all_of(s.begin(), s.end(), is);
   };
-  const auto is_ours = [&](std::string_view rest) {
-    // "<pid>.<attempt>" from a file made unnamed, "XXXXXX" from mkostemp.
+  const auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+  const auto hex = [&](char c) { return decimal(c) || (c >= 'a' && c <= 'f'); };
+  // The number of the process that made the file, when the rest of its
+  // name is "<pid>.<16 hex digits>" exactly as new_file_name writes it.
+  const auto maker = [&](std::string_view rest) -> pid_t {
     const std::size_t dot = rest.find('.');
-    if (dot != std::string_view::npos) {
-      if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1))) return false;
-      const long pid = std::strtol(std::string(rest.substr(0, dot)).c_str(), nullptr, 10);
-      // A process of that number still running may be making it.
-      return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
-             errno == ESRCH;
-    }
-    return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
-             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-           });
+    if (dot == std::string_view::npos || dot == 0 || dot > 10) return 0;
+    const std::string_view pid = rest.substr(0, dot);
+    const std::string_view random = rest.substr(dot + 1);
+    if (!all_of(pid, decimal) || random.size() != kRandomDigits || !all_of(random, hex)) return 0;
+    const long number = std::strtol(std::string(pid).c_str(), nullptr, 10);
+    return number > 0 && number <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(number)
+                                                                     : 0;
   };
+  // A replacement names its file only just before the rename, so one that
+  // still stands a minute later was left by a run that did not get there.
+  constexpr time_t kLeftFor = 60;
+  const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix) || !is_ours(name.substr(prefix.size()))) continue;
+    if (!name.starts_with(prefix)) continue;
+    const pid_t pid = maker(name.substr(prefix.size()));
+    // A process of that number still running may be making it.
+    if (pid == 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
     struct stat st {};
     if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    // Only a file of this user's, with no other name, that has been left
+    // alone for a while.
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) continue;
+    if (st.st_mtime > now - kLeftFor) continue;
     ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
   }
 }

@@ -34,8 +34,10 @@ WholeFile read_whole_file(const std::string& path, std::size_t max_bytes);
 
 // Puts bytes at path with the given mode so that a reader sees either the
 // old file whole or the new one whole: writes a new file next to it, makes it
-// durable and renames it over the old one. Returns an empty text, or why it
-// could not; the old file is then untouched and no new file is left behind.
+// durable and renames it over the old one. The new file has a name of its
+// own kind (see remove_leftover_replacements), never one a user's file might
+// have. Returns an empty text, or why it could not; the old file is then
+// untouched and no new file is left behind.
 std::string replace_file(const std::string& path, std::string_view bytes, mode_t mode);
 
 // Whether this process may give a file it makes this owner and group, as a
@@ -56,9 +58,12 @@ std::string replace_file_owned(const std::string& path, std::string_view bytes, 
 std::string overwrite_file(const std::string& path, const WholeFile& read, std::string_view bytes);
 
 // Removes the new files that replacements of path left behind when they were
-// killed between naming the new file and the rename: regular files of this
-// user named as replace_file names them, and only those whose process has
-// ended. Call it only while no other replacement of path can be under way
+// killed between naming the new file and the rename. A file goes only when
+// it is one of those for sure: its name is replace_file's own
+// ("<path>.~vemu-new.<pid>.<16 hex digits>", which no user writes), the
+// process of that number has ended, and it is a regular file of this user
+// with no other name, unchanged for a minute. Any other file stays, whatever
+// its name. Call it only while no other replacement of path can be under way
 // (under the lock of the file being replaced).
 void remove_leftover_replacements(const std::string& path);
 

@@ -87,14 +87,6 @@ void Presenter::show(const QRegion& region, double ratio) {
   m_shm->put(m_surface, areas);
 }
 
-std::uint64_t Presenter::requests_sent() const {
-  return m_shm ? m_shm->requests_sent() : 0;
-}
-
-std::uint64_t Presenter::pixels_sent() const {
-  return m_shm ? m_shm->pixels_sent() : 0;
-}
-
 void Presenter::paint(QPainter& painter, const QRegion& region, double ratio,
                       QSize logical_size) const {
   const Surface& s = m_surface;

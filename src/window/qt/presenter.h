@@ -59,10 +59,6 @@ class Presenter final {
   // `logical_size`.
   void paint(QPainter& painter, const QRegion& region, double ratio, QSize logical_size) const;
 
-  // How many requests and pixels went to the server, for measurements.
-  std::uint64_t requests_sent() const;
-  std::uint64_t pixels_sent() const;
-
  private:
   std::unique_ptr<ShmImage> m_shm;
   std::vector<Surface::Area> m_changed;  // kept to spare an allocation a frame

@@ -157,8 +157,6 @@ void ShmImage::put(const Surface& surface, std::span<const Surface::Area> areas)
                           static_cast<std::uint16_t>(a.height()), static_cast<std::int16_t>(a.left),
                           static_cast<std::int16_t>(a.top), x.depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
                           i + 1 == areas.size() ? 1 : 0, segment->id, offset);
-    ++m_requests;
-    m_pixels_sent += static_cast<std::uint64_t>(a.width()) * static_cast<std::uint64_t>(a.height());
   }
   x.unread = true;
   x.unread_sequence = static_cast<std::uint16_t>(last.sequence);
@@ -224,8 +222,6 @@ void ShmImage::put_through_socket(const Surface& surface, std::span<const Surfac
                       static_cast<std::int16_t>(top), 0, x.depth,
                       static_cast<std::uint32_t>(x.piece.size() * 4),
                       reinterpret_cast<const std::uint8_t*>(x.piece.data()));
-        ++m_requests;
-        m_pixels_sent += x.piece.size();
       }
     }
   }
@@ -255,7 +251,6 @@ void ShmImage::copy_clipped(std::uint32_t pixmap, std::span<const Surface::Area>
                 static_cast<std::int16_t>(box.top), static_cast<std::int16_t>(box.left),
                 static_cast<std::int16_t>(box.top), static_cast<std::uint16_t>(box.width()),
                 static_cast<std::uint16_t>(box.height()));
-  m_requests += 2;
 }
 
 bool ShmImage::copy_from_pixmap(const Surface& surface, Segment& segment,
@@ -283,8 +278,6 @@ bool ShmImage::copy_from_pixmap(const Surface& surface, Segment& segment,
     segment.width = width;
     segment.height = height;
   }
-  for (const Surface::Area& a : areas)
-    m_pixels_sent += static_cast<std::uint64_t>(a.width()) * static_cast<std::uint64_t>(a.height());
   copy_clipped(segment.pixmap, areas);
   // Asked now and collected before the next frame: by then the reply, which
   // the server sends after the copy, has long arrived.

@@ -45,10 +45,6 @@ class ShmImage final : public PixelMemory, public QAbstractNativeEventFilter {
   // Notes the server's report that it has read a frame.
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
-  // How many requests and pixels went to the server, for measurements.
-  std::uint64_t requests_sent() const { return m_requests; }
-  std::uint64_t pixels_sent() const { return m_pixels_sent; }
-
  private:
   struct Connection;
   struct Segment;
@@ -61,8 +57,6 @@ class ShmImage final : public PixelMemory, public QAbstractNativeEventFilter {
   void copy_clipped(std::uint32_t pixmap, std::span<const Surface::Area> areas);
 
   std::unique_ptr<Connection> m_x;
-  std::uint64_t m_requests = 0;
-  std::uint64_t m_pixels_sent = 0;
 };
 
 }  // namespace vemu
