@@ -19,6 +19,10 @@
 #   dpms_xorg   Xorg with the dummy driver: "xset dpms force off" stops the
 #               saver's frames, "force on" and a mouse move resume them where
 #               they stopped; its processor time on and off
+#   dpms_sway   headless sway: "output HEADLESS-1 dpms off" stops the
+#               saver's frames, "dpms on" resumes them where they stopped;
+#               its processor time on and off (skipped where sway's headless
+#               backend cannot turn the output off)
 #   dpms_gnome  GNOME Shell: Mutter's power saving holds the watcher's saver
 #               still, and its end lets it go on where it stopped
 # Each saver's screen is captured and found among vemu-render's frames.
@@ -324,6 +328,36 @@ case $case_name in
     display_off_and_on "a mouse move" 'as_user xdotool mousemove_relative 5 5'
     echo "saver's processor time over 4 s: display on ${on_ms} ms, display off ${off_ms} ms"
     as_user xdotool key a
+    wait_exit "$SAVER_PID" 5 || fail "a key did not end the saver"
+    ;;
+  dpms_sway)
+    start_sway "xwayland disable" "output HEADLESS-1 mode 640x480"
+    SCREEN=640x480
+    capture_screen() { capture "$1" -o HEADLESS-1; }
+    output_power() { as_user swaymsg output HEADLESS-1 dpms "$1" >/dev/null; }
+    output_off() {
+      as_user swaymsg -r -t get_outputs |
+        "$D_PYTHON" -c 'import json,sys; sys.exit(any(o["dpms"] for o in json.load(sys.stdin)))'
+    }
+    # The headless backend of some wlroots releases cannot turn an output
+    # off at all (sway logs that it failed to commit the output, and the
+    # output goes on being drawn): then there is no sleeping display to test.
+    output_power off
+    if ! wait_until 3 output_off; then
+      echo "skipped: this sway cannot turn its headless output off:" \
+        "$(grep -m1 "Failed to commit output" "$T_WORK/sway.log")"
+      exit 77
+    fi
+    output_power on
+    # The full-screen saver, as the watcher starts it.
+    W_START_MS=$(now_ms)
+    start_user_bg "$W_VEMU" 2>"$T_WORK/saver.log"
+    SAVER_PID=$BG_PID
+    k=$(shown up) || fail "the screen is no frame of the saver: $(cat "$T_WORK/saver.log")"
+    rebase_frames "$k"
+    display_off_and_on "output HEADLESS-1 dpms on" 'output_power on' 'output_power off' output_off
+    echo "saver's processor time over 4 s: display on ${on_ms} ms, display off ${off_ms} ms"
+    as_user wtype a
     wait_exit "$SAVER_PID" 5 || fail "a key did not end the saver"
     ;;
   dpms_gnome)
