@@ -7,7 +7,9 @@
 #               next idle period; a second watcher ends with one line and
 #               status 1; an open settings dialog keeps savers out; GNOME's
 #               session inhibitor (a stand-in on the session bus) holds it
-#               back, and after its release it comes the idle time later
+#               back, and after its release it comes the idle time later; so
+#               does a player's org.freedesktop.ScreenSaver Inhibit, which
+#               the watcher answers, let go by UnInhibit or by its end
 #   sway        headless sway (org_kde_kwin_idle): the cycle; a window with
 #               an idle inhibitor holds it back until the window goes
 #   kwin        KWin virtual (ext-idle-notify-v1): the cycle, with KWin's fake
@@ -259,6 +261,19 @@ case $case_name in
     # The dialog's saver ended at once; the next idle period brings one.
     bus_stand_in org.gnome.SessionManager /org/gnome/SessionManager IsInhibited 8
     inhibited_cycle hold_bus release_bus
+    # No desktop answers org.freedesktop.ScreenSaver here: the watcher does.
+    # A player's Inhibit holds it back until the player lets go, by its
+    # UnInhibit (SIGTERM) or by its end (SIGKILL).
+    hold_player() {
+      start_user_bg "$D_PYTHON" "$D_DIR/screensaver_inhibit.py" >"$T_WORK/player.log" 2>&1
+      PLAYER_PID=$BG_PID
+      wait_until 10 grep -q held "$T_WORK/player.log" ||
+        fail "the player's Inhibit was not answered: $(cat "$T_WORK/player.log")"
+    }
+    stop_player() { kill -TERM "$PLAYER_PID"; wait "$PLAYER_PID" 2>/dev/null || true; }
+    crash_player() { kill -KILL "$PLAYER_PID"; wait "$PLAYER_PID" 2>/dev/null || true; }
+    inhibited_cycle hold_player stop_player
+    inhibited_cycle hold_player crash_player
     ;;
   sway)
     start_sway "xwayland disable" "output HEADLESS-1 mode 1024x768"

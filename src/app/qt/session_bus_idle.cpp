@@ -135,7 +135,45 @@ void leave_gnome_overview(const QDBusConnection& bus) {
         QVariant::fromValue(QDBusVariant(false))});
 }
 
+ScreenSaverService::ScreenSaverService(const QDBusConnection& bus)
+    : m_bus(bus), m_callers(QString(), bus, QDBusServiceWatcher::WatchForUnregistration) {
+  connect(&m_callers, &QDBusServiceWatcher::serviceUnregistered, this,
+          &ScreenSaverService::caller_gone);
+  if (!m_bus.isConnected() || !m_bus.interface()) return;
+  // Applications call either path (the specification's, and KDE's older one).
+  for (const char* path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
+    if (!m_bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots)) return;
+  }
+  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+      m_bus.interface()->registerService("org.freedesktop.ScreenSaver",
+                                         QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::AllowReplacement);
+  m_registered = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+}
+
+uint ScreenSaverService::Inhibit(const QString& /*application*/, const QString& /*reason*/) {
+  const QString caller = message().service();
+  // Zero is no cookie to the applications that check it.
+  if (m_next_cookie == 0) ++m_next_cookie;
+  const uint cookie = m_next_cookie++;
+  m_cookies[cookie] = caller;
+  m_callers.addWatchedService(caller);
+  // A caller that went before its call was answered is already gone.
+  if (!m_bus.interface()->isServiceRegistered(caller).value()) caller_gone(caller);
+  return cookie;
+}
+
+void ScreenSaverService::UnInhibit(uint cookie) {
+  m_cookies.erase(cookie);
+}
+
+void ScreenSaverService::caller_gone(const QString& name) {
+  std::erase_if(m_cookies, [&name](const auto& entry) { return entry.second == name; });
+  m_callers.removeWatchedService(name);
+}
+
 bool SessionInhibitors::inhibited() {
+  if (m_own.held()) return true;
   if (!m_bus.isConnected()) return false;
   struct Question {
     const char* service;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/idle_watch.h"
@@ -66,19 +68,55 @@ class MutterPowerSave final : public QObject {
 // overview is closed before a saver starts, so the saver covers the screen.
 void leave_gnome_overview(const QDBusConnection& bus);
 
+// org.freedesktop.ScreenSaver's inhibitions, for sessions where no desktop
+// service answers that name (X11 without a desktop, sway): there a video
+// player's Inhibit call would find no one. The watcher takes the name while
+// it is free (never from a desktop's own service, and gives it up with its
+// connection), and holds the screen awake while any application's Inhibit
+// stands: until its UnInhibit, or until its connection to the bus goes (a
+// player that crashed holds nothing).
+class ScreenSaverService final : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+
+ public:
+  explicit ScreenSaverService(const QDBusConnection& bus);
+  // Whether the name was free and is now the watcher's.
+  bool registered() const { return m_registered; }
+  bool held() const { return !m_cookies.empty(); }
+
+ public slots:
+  Q_SCRIPTABLE uint Inhibit(const QString& application, const QString& reason);
+  Q_SCRIPTABLE void UnInhibit(uint cookie);
+
+ private slots:
+  void caller_gone(const QString& name);
+
+ private:
+  QDBusConnection m_bus;
+  QDBusServiceWatcher m_callers;
+  // Each standing inhibition's cookie, and the caller's unique name.
+  std::map<uint, QString> m_cookies;
+  uint m_next_cookie = 1;
+  bool m_registered = false;
+};
+
 // What holds the screen awake, as the session's own services know it: GNOME's
 // session manager (its inhibitors with the idle flag, where GNOME's
 // org.freedesktop.ScreenSaver sends its Inhibit calls too) and KDE's power
 // management (where KDE's org.freedesktop.ScreenSaver sends its own, as
 // inhibitions of the screen's settings). A service that is not there, or
-// does not answer within a second, holds nothing.
+// does not answer within a second, holds nothing. `own`, where the watcher
+// answers org.freedesktop.ScreenSaver itself, is asked first.
 class SessionInhibitors final : public InhibitCheck {
  public:
-  explicit SessionInhibitors(const QDBusConnection& bus) : m_bus(bus) {}
+  SessionInhibitors(const QDBusConnection& bus, const ScreenSaverService& own)
+      : m_bus(bus), m_own(own) {}
   bool inhibited() override;
 
  private:
   QDBusConnection m_bus;
+  const ScreenSaverService& m_own;
 };
 
 }  // namespace vemu

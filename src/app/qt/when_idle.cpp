@@ -137,7 +137,8 @@ int run_when_idle(char* program_name, double minutes) {
                static_cast<int>(idle_source_name(*kind).size()), idle_source_name(*kind).data());
 
   IdleWatcher* watcher_ptr = nullptr;
-  SessionInhibitors inhibitors(bus);
+  const ScreenSaverService screensaver(bus);
+  SessionInhibitors inhibitors(bus, screensaver);
   SaverProcess saver(QString::fromStdString(own_program(program_name)), watcher_ptr);
   QtWatchTimer timer(watcher_ptr);
   IdleWatcher watcher(after, inhibitors, saver, timer);
