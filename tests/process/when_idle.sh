@@ -328,8 +328,10 @@ case $case_name in
     ;;
   dpms_xorg)
     [[ $DPMS_MODULE != none ]] || { echo "skipped: no test module for DPMS (xserver-xorg-dev)"; exit 77; }
-    start_xorg_dummy "$DPMS_MODULE" 1024x768
-    SCREEN=1024x768
+    # A small screen: each frame is looked up by drawing the frames up to it
+    # again, and the saver goes on meanwhile.
+    start_xorg_dummy "$DPMS_MODULE" 640x480
+    SCREEN=640x480
     as_user xset q | grep -q "DPMS is Enabled" || fail "the server has no DPMS: $(as_user xset q | tail -3)"
     capture_screen() { import -window root "$1"; }
     # The full-screen saver, as the watcher starts it.
