@@ -105,10 +105,15 @@ frames_by_now() {
 # on the screen; a key ends it; the next idle period brings it back, and a
 # key ends that one too.
 idle_cycle() {
-  local round started
+  local round started from
   for round in first second; do
-    [[ $round == first ]] && poke
-    local from=$(now_ms)
+    # The idle time counts from the last input: the poke, then the key that
+    # ended the saver before (taken as it was sent: on a busy machine the
+    # saver's end is seen a while later).
+    if [[ $round == first ]]; then
+      poke
+      from=$(now_ms)
+    fi
     sleep 1.5
     no_saver_runs || fail "$round: a saver came up 1.5 s after input, before the idle time"
     wait_until 10 saver_runs || fail "$round: no saver came up after the idle time"
@@ -117,6 +122,7 @@ idle_cycle() {
     ((started >= IDLE_MS - 300)) || fail "$round: the saver came up after $started ms"
     k=$(shown "$round") || fail "$round: the screen is no frame of the saver ($T_WORK/$round-1.png)"
     echo "$round idle period: saver up $started ms after the last input, showing frame $k"
+    from=$(now_ms)
     press_key
     wait_until 5 no_saver_runs || fail "$round: a key did not end the saver"
   done
@@ -225,7 +231,8 @@ display_off_and_on() {
   [[ -n $k_c ]] || fail "after $1 the screen is no frame after $k_b"
   allowed=$((25 * per_10s / 100 + 5))
   echo "display off for 6 s, woken by $1: frame $k_b before, frame $k_c after;" \
-    "$((per_10s / 10)).$((per_10s % 10)) frames a second with the display on, so at most $allowed"
+    "$((per_10s / 10)).$((per_10s % 10)) frames a second with the display on, so at most $allowed;" \
+    "processor time over 4 s: ${on_ms} ms on, ${off_ms} ms off"
   ((k_c - k_b <= allowed)) || fail "frames went on while the display slept: $((k_c - k_b)) since it went off"
   rebase_frames "$k_c"
   still_running "$SAVER_PID" || fail "$1 ended the saver"
