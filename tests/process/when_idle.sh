@@ -78,7 +78,7 @@ shown() {
   for i in 1 2 3; do
     now_ms >"$T_WORK/shown-at"
     capture_screen "$T_WORK/$1-$i.png" || fail "no capture of the screen"
-    k=$(frame_of "$T_WORK/$1-$i.png" "$SCREEN" $(frames_by_now))
+    k=$(frame_near "$T_WORK/$1-$i.png" "$(at_capture)" $(frames_by_now))
     if [[ -n $k ]]; then
       echo "$k"
       return 0
@@ -87,6 +87,16 @@ shown() {
   done
   return 1
 }
+# frame_near CAPTURE GUESS FROM TO: frame_of, its search begun at GUESS
+# rather than where the frames would be by now: each frame tried costs a
+# drawing of all frames before it, so a search that starts far off costs
+# minutes on a busy machine.
+frame_near() {
+  W_START_MS=$(($(now_ms) - $2 * 60))
+  frame_of "$1" "$SCREEN" "$3" "$4"
+}
+# at_capture: the frame the saver would have shown at shown-at's moment.
+at_capture() { echo $((($(cat "$T_WORK/shown-at") - W_START_MS) / 60)); }
 # rebase_frames K: the capture shown found was frame K; guesses start there.
 rebase_frames() { W_START_MS=$(($(cat "$T_WORK/shown-at") - $1 * 60)); }
 # frames_by_now: the frames the saver may have shown in a capture begun at
@@ -180,7 +190,7 @@ capture_frame_now() {
   local k
   now_ms >"$T_WORK/shown-at"
   capture_screen "$T_WORK/$1.png" || fail "no capture of the screen"
-  k=$(frame_of "$T_WORK/$1.png" "$SCREEN" $(frames_by_now))
+  k=$(frame_near "$T_WORK/$1.png" "$(at_capture)" $(frames_by_now))
   [[ -n $k ]] || fail "the screen ($1) is no frame of the saver"
   echo "$k"
 }
@@ -211,7 +221,7 @@ display_off_and_on() {
     as_user xset q | grep -q "Monitor is Off" || fail "the display did not go off"
   fi
   local by_now=($(frames_by_now))
-  k_b=$(frame_of "$T_WORK/$name-b.png" "$SCREEN" "$k_a" "${by_now[1]}")
+  k_b=$(frame_near "$T_WORK/$name-b.png" $(((t_b - W_START_MS) / 60)) "$k_a" "${by_now[1]}")
   [[ -n $k_b ]] || fail "before the display slept the screen was no frame of the saver"
   per_10s=$(((k_b - k_a) * 10000 / (t_b - t_a)))
   ((per_10s >= 30)) ||
@@ -227,7 +237,8 @@ display_off_and_on() {
   capture_screen "$T_WORK/$name-c.png"
   t_c=$(cat "$T_WORK/shown-at")
   # Found wherever it is, up to where 6 s more of frames would have gone.
-  k_c=$(frame_of "$T_WORK/$name-c.png" "$SCREEN" $((k_b + 1)) $((k_b + (t_c - t_b) * per_10s / 10000 + 20)))
+  # Looked for from the frame after, where it is when the frames stopped.
+  k_c=$(frame_near "$T_WORK/$name-c.png" $((k_b + 1)) $((k_b + 1)) $((k_b + (t_c - t_b) * per_10s / 10000 + 20)))
   [[ -n $k_c ]] || fail "after $1 the screen is no frame after $k_b"
   allowed=$((25 * per_10s / 100 + 5))
   echo "display off for 6 s, woken by $1: frame $k_b before, frame $k_c after;" \
