@@ -20,6 +20,7 @@ run_packages=(
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
   xvfb xdotool x11-utils xauth imagemagick
   fonts-ipafont-gothic
+  libxcb-screensaver0-dev libxcb-dpms0-dev plasma-wayland-protocols
 )
 # What the tests' and benchmarks' build needs, then the tools they run.
 test_build_packages=(libgtest-dev libgmock-dev libbenchmark-dev)

@@ -28,9 +28,14 @@ dpkg-deb -c "$deb" | awk '{print $1, $NF}' >"$work/contents"
 for f in ./usr/bin/vemu ./usr/share/man/man1/vemu.1.gz ./usr/share/doc/vemu/copyright \
   ./usr/share/doc/vemu/changelog.Debian.gz ./usr/share/xscreensaver/config/vemu.xml \
   ./usr/share/applications/screensavers/vemu.desktop ./usr/share/applications/vemu.desktop \
-  ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/vemu.png; do
+  ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/vemu.png \
+  ./usr/share/vemu/vemu-when-idle.desktop ./usr/lib/systemd/user/vemu-when-idle.service; do
   grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
 done
+# The idle watcher is shipped, not turned on: nothing in a folder desktops
+# or systemd start programs from.
+! grep -qE ' \./(etc/xdg/autostart/|etc/systemd/|usr/lib/systemd/user/[^ ]*\.wants/)' "$work/contents" ||
+  fail "the package turns the idle watcher on: $(grep -E 'autostart|\.wants' "$work/contents")"
 grep -q '^-rwxr-xr-x ./usr/bin/vemu$' "$work/contents" || fail "usr/bin/vemu is not mode 755"
 # Screen-saver hosts run it from XScreenSaver's folder of savers.
 dpkg-deb -c "$deb" | grep -qE '^l[rwx-]+ .* \./usr/libexec/xscreensaver/vemu -> \.\./\.\./bin/vemu$' ||

@@ -44,6 +44,12 @@ std::string printable(std::string_view text, std::size_t max_shown) {
   return shown;
 }
 
+int left_as_it_is(std::FILE* err, std::string_view path, std::string_view why) {
+  std::fprintf(err, "vemu: %s is left as it is: %s\n", printable(path, 200).c_str(),
+               printable(why, 200).c_str());
+  return 1;
+}
+
 std::string error_line(std::string_view program, std::string_view message) {
   std::string line(program);
   line += ": ";

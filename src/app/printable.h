@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace vemu {
 // the message, so the rest becomes "..." (cut between UTF-8 characters, never
 // inside one).
 std::string printable(std::string_view text, std::size_t max_shown = 40);
+
+// The one line for a file of the user's left untouched: "vemu: PATH is left
+// as it is: WHY", on `err`. Returns 1, the exit status that goes with it.
+int left_as_it_is(std::FILE* err, std::string_view path, std::string_view why);
 
 // The longest message error_line shows whole, in bytes.
 inline constexpr std::size_t kMessageShown = 200;

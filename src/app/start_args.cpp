@@ -1,8 +1,11 @@
 #include "app/start_args.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 
+#include "app/idle_watch.h"
 #include "app/mode.h"
 #include "app/options.h"
 #include "app/printable.h"
@@ -19,26 +22,59 @@ StartRequest refused(std::string message) {
   return request;
 }
 
-// The host switches; the settings' options come with every scan.
-enum HostOption : std::size_t { kRoot, kWindowId, kBackground };
-constexpr std::array<OptionSpec, 3> kHostOptions{{
+// The host switches and the watcher; the settings' options come with every
+// scan.
+enum HostOption : std::size_t { kRoot, kWindowId, kBackground, kWhenIdle };
+constexpr std::array<OptionSpec, 4> kHostOptions{{
     {.name = "--root", .alias = "-root"},
     {.name = "--window-id", .alias = "-window-id", .takes_value = true},
     {.name = "--background"},
+    {.name = "--when-idle", .takes_value = true},
 }};
+
+// The words that are things of their own when they come first and alone.
+constexpr std::array<std::string_view, 4> kListCommands{
+    "--add-to-xscreensaver", "--remove-from-xscreensaver", "--add-to-autostart",
+    "--remove-from-autostart"};
+
+bool is_list_command(std::string_view arg) {
+  return std::find(kListCommands.begin(), kListCommands.end(), arg) != kListCommands.end();
+}
 
 std::string passed_over(std::string_view arg) {
   std::string note = "vemu: \"" + printable(arg) + "\" passed over: ";
-  if (arg == "--help" || arg == "--version" || arg == "--add-to-xscreensaver" ||
-      arg == "--remove-from-xscreensaver")
+  if (arg == "--help" || arg == "--version" || is_list_command(arg))
     return note + "it counts only as the first argument";
   return note + "no such option; see vemu --help";
+}
+
+// The watcher comes alone: the savers it starts use the stored settings, on
+// whatever display the session has, so nothing else given with it could
+// mean anything.
+StartRequest read_when_idle(const OptionScan& scan, const OptionScan::Given& given) {
+  const bool alone = scan.given.size() == 1 && scan.unknown.empty() && scan.others.empty() &&
+                     std::none_of(scan.settings.values.begin(), scan.settings.values.end(),
+                                  [](const auto& value) { return value.has_value(); });
+  if (!alone)
+    return refused(
+        "--when-idle takes no other argument: the saver it starts uses the stored settings");
+  char limits[64];
+  std::snprintf(limits, sizeof limits, "%g to %g", kIdleMinutesLower, kIdleMinutesUpper);
+  const OverrideValue minutes =
+      parse_real_within(given.value, kIdleMinutesLower, kIdleMinutesUpper, limits);
+  if (!minutes.value) return refused("--when-idle " + minutes.error);
+  StartRequest request;
+  request.kind = StartRequest::Kind::when_idle;
+  request.idle_minutes = *minutes.value;
+  return request;
 }
 
 // The saver's options, from the arguments after the mode rule chose the saver.
 StartRequest read_saver_options(std::span<const std::string_view> args) {
   const OptionScan scan = scan_options(args, kHostOptions);
   if (!scan.error.empty()) return refused(scan.error);
+  if (const OptionScan::Given* when_idle = scan.find(kWhenIdle))
+    return read_when_idle(scan, *when_idle);
   StartRequest request;
   request.overrides = scan.settings;
   request.host.root = scan.find(kRoot) != nullptr;
@@ -77,12 +113,16 @@ StartRequest read_start(std::span<const char* const> args_after_name) {
     request.kind = StartRequest::Kind::version;
     return request;
   }
-  // Editing XScreenSaver's list is a thing of its own, not a saver start:
-  // it comes alone, so that nothing typed with it is silently dropped.
-  if (!args.empty() && (args[0] == "--add-to-xscreensaver" || args[0] == "--remove-from-xscreensaver")) {
+  // Editing XScreenSaver's list or the session's autostart programs is a
+  // thing of its own, not a saver start: it comes alone, so that nothing
+  // typed with it is silently dropped.
+  if (!args.empty() && is_list_command(args[0])) {
     if (args.size() > 1) return refused(std::string(args[0]) + " takes no other argument");
-    request.kind = args[0] == "--add-to-xscreensaver" ? StartRequest::Kind::add_to_xscreensaver
-                                                      : StartRequest::Kind::remove_from_xscreensaver;
+    constexpr std::array<StartRequest::Kind, kListCommands.size()> kinds{
+        StartRequest::Kind::add_to_xscreensaver, StartRequest::Kind::remove_from_xscreensaver,
+        StartRequest::Kind::add_to_autostart, StartRequest::Kind::remove_from_autostart};
+    request.kind = kinds[static_cast<std::size_t>(
+        std::find(kListCommands.begin(), kListCommands.end(), args[0]) - kListCommands.begin())];
     return request;
   }
   return read_saver_options(args);
@@ -100,6 +140,11 @@ Usage:
                                       compositor (lock screens, wallpapers)
   vemu /c                             the settings dialog
   vemu /p                             a preview request: ends at once
+  vemu --when-idle MINUTES            stays in the background and starts the
+                                      saver each time the session has been
+                                      idle for MINUTES (fractions allowed)
+  vemu --add-to-autostart             starts --when-idle at each login
+  vemu --remove-from-autostart        no longer does
   vemu --add-to-xscreensaver          puts Vemu in your XScreenSaver list
   vemu --remove-from-xscreensaver     takes it out again
   vemu --help | -h                    this text
@@ -111,6 +156,14 @@ a first argument of exactly --help, -h or --version prints this text or the
 version; anything else runs the saver. Any key or mouse button ends the
 full-screen saver; a host ends the saver in its window with SIGTERM, and
 SIGTERM or SIGINT ends --background.
+
+When idle: "vemu --when-idle 5" watches the session (GNOME's idle monitor,
+the Wayland compositor's idle protocol, or X11's MIT-SCREEN-SAVER, the first
+there is) and starts the full-screen saver with the stored settings after 5
+minutes without input, and again after the next idle period. While a
+program holds the screen awake (a video player) it starts none. One runs
+per user. "vemu --add-to-autostart" makes the session start it at login;
+--remove-from-autostart takes that out again.
 
 XScreenSaver: run "vemu --add-to-xscreensaver" once as each user who wants
 Vemu among the savers. It adds "vemu --root" at the end of the programs list
@@ -131,6 +184,10 @@ Files:
   $XDG_CONFIG_HOME/Kalodrin/Kalodrin.ini   the settings the dialog stores
                                           (~/.config/Kalodrin/Kalodrin.ini)
   $XDG_RUNTIME_DIR/vemu.lock               one full-screen saver per user
+  $XDG_RUNTIME_DIR/vemu-when-idle.lock     one --when-idle per user
+  $XDG_CONFIG_HOME/autostart/vemu-when-idle.desktop
+                                          what --add-to-autostart writes
+                                          (~/.config/autostart/...)
 
 Environment:
   DISPLAY              the X display
@@ -141,10 +198,12 @@ Environment:
 
 Exit status:
   0  ended by a key or a button, the dialog closed, a preview request, help,
-     the version, another saver already running, or the XScreenSaver list
-     as asked
-  1  no display could be opened, the host's window does not exist, or
-     ~/.xscreensaver could not be read or written safely (it is left as it was)
+     the version, another saver already running, the XScreenSaver list or
+     the autostart entry as asked, or --when-idle once its session ended
+  1  no display could be opened, the host's window does not exist,
+     ~/.xscreensaver or the autostart entry could not be read or written
+     safely (it is left as it was), or --when-idle found no idle time to
+     watch, or another --when-idle already runs
   2  an option or a window id that cannot be used (one line says which)
   in a host's window, SIGTERM ends the saver by that signal, as hosts expect
 )";

@@ -30,12 +30,15 @@ std::optional<Setting> setting_named(std::string_view name) {
 
 OverrideValue parse_override(Setting s, std::string_view text) {
   const SettingRule& rule = rule_of(s);
+  return parse_real_within(text, rule.lower, rule.upper,
+                           std::to_string(rule.lower) + " to " + std::to_string(rule.upper));
+}
+
+OverrideValue parse_real_within(std::string_view text, double lower, double upper,
+                                std::string_view limits) {
   auto outside = [&] {
     std::string error(text);
-    error.append(" is outside ")
-        .append(std::to_string(rule.lower))
-        .append(" to ")
-        .append(std::to_string(rule.upper));
+    error.append(" is outside ").append(limits);
     return OverrideValue{std::nullopt, std::move(error)};
   };
   double value = 0;
@@ -50,7 +53,7 @@ OverrideValue parse_override(Setting s, std::string_view text) {
     error.append(text).append("\" is not a number");
     return {std::nullopt, std::move(error)};
   }
-  if (value < rule.lower || value > rule.upper) return outside();
+  if (value < lower || value > upper) return outside();
   return {value, {}};
 }
 

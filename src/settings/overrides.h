@@ -38,5 +38,10 @@ struct OverrideValue {
   std::string error;  // when refused: "\"x\" is not a number", "300 is outside 50 to 200"
 };
 OverrideValue parse_override(Setting s, std::string_view text);
+// The same rules for any other option's real number, between `lower` and
+// `upper` (both included); `limits` is how the message names them
+// ("0.01 to 1440").
+OverrideValue parse_real_within(std::string_view text, double lower, double upper,
+                                std::string_view limits);
 
 }  // namespace vemu

@@ -16,8 +16,10 @@ namespace vemu {
 //   the next frame on.
 // - Each frame begins with frame_start(): the shell returns the canvas the
 //   frame is drawn in, once its pixels may be written (a display server may
-//   still be reading the previous frame from shared memory). The canvas may
-//   differ from one frame to the next (a shell drawing straight into the
+//   still be reading the previous frame from shared memory), and once a
+//   frame can be seen at all: while the display sleeps it waits, handling
+//   events, and the loop then goes on as after any late frame. The canvas
+//   may differ from one frame to the next (a shell drawing straight into the
 //   buffers it hands a compositor in turn); nullptr means the window is gone
 //   from outside, and the loop ends.
 // - After each frame the loop calls process_pending(): the shell shows the

@@ -130,6 +130,26 @@ TEST_F(InstanceLockTest, EveryOpenDialogKeepsSaversOut) {
   EXPECT_EQ(saver_state(), State::held) << "a saver started over the dialog";
 }
 
+// One watcher per user, and it keeps neither savers nor dialogs out, since it
+// starts savers itself; they keep no watcher out either.
+TEST_F(InstanceLockTest, OneWatcherBesideAnySaverOrDialog) {
+  using Role = InstanceLock::Role;
+  auto watcher = std::make_unique<InstanceLock>(LockFolder{m_dir}, m_uid, Role::watcher);
+  ASSERT_EQ(watcher->state(), State::acquired) << watcher->reason();
+  EXPECT_EQ(watcher->folder(), m_dir);
+  EXPECT_EQ(InstanceLock({m_dir}, m_uid, Role::watcher).state(), State::held);
+  {
+    InstanceLock saver({m_dir}, m_uid);
+    EXPECT_EQ(saver.state(), State::acquired) << saver.reason();
+  }
+  {
+    InstanceLock dialog({m_dir}, m_uid, Role::dialog);
+    EXPECT_EQ(dialog.state(), State::acquired) << dialog.reason();
+    watcher.reset();
+    EXPECT_EQ(InstanceLock({m_dir}, m_uid, Role::watcher).state(), State::acquired);
+  }
+}
+
 // A runtime directory that cannot hold the lock (a file, open to others,
 // another user's, /proc) gives way to the cache folder, where savers still
 // keep each other out.

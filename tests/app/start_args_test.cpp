@@ -210,8 +210,9 @@ TEST(StartArgsTest, HelpNamesEveryOptionWithItsLimitsAndTheVersion) {
       EXPECT_NE(line.find(part), std::string::npos) << line;
     }
   }
-  for (const char* word : {"--root", "--window-id", "/c", "/p", "Kalodrin.ini",
-                           "XSCREENSAVER_WINDOW", "DISPLAY", "Exit status", "SIGTERM"}) {
+  for (const char* word :
+       {"--root", "--window-id", "/c", "/p", "Kalodrin.ini", "--when-idle", "--add-to-autostart",
+        "--remove-from-autostart", "XSCREENSAVER_WINDOW", "DISPLAY", "Exit status", "SIGTERM"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(help.back(), '\n');
@@ -221,11 +222,15 @@ TEST(StartArgsTest, HelpNamesEveryOptionWithItsLimitsAndTheVersion) {
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
 }
 
-TEST(StartArgsTest, TheXscreensaverListOptionsStandAlone) {
+TEST(StartArgsTest, TheListOptionsStandAlone) {
   const KindCase cases[] = {
       {{"--add-to-xscreensaver"}, Kind::add_to_xscreensaver},
       {{"--remove-from-xscreensaver"}, Kind::remove_from_xscreensaver},
+      {{"--add-to-autostart"}, Kind::add_to_autostart},
+      {{"--remove-from-autostart"}, Kind::remove_from_autostart},
       {{"--help", "--add-to-xscreensaver"}, Kind::help},
+      {{"--remove-from-autostart", "--when-idle", "5"}, Kind::refused},
+      {{"/s", "--add-to-autostart"}, Kind::saver},
       // Another argument would be ignored or mean a second thing at once.
       {{"--add-to-xscreensaver", "--root"}, Kind::refused},
       // Like --help, they count only as the first argument: the mode rule
@@ -237,6 +242,52 @@ TEST(StartArgsTest, TheXscreensaverListOptionsStandAlone) {
   for (const KindCase& c : cases) EXPECT_EQ(read(c.args).kind, c.kind) << joined(c.args);
   EXPECT_EQ(read({"--add-to-xscreensaver", "x"}).message,
             "vemu: --add-to-xscreensaver takes no other argument");
+  EXPECT_EQ(read({"/s", "--add-to-autostart"}).notes,
+            std::vector<std::string>{
+                "vemu: \"--add-to-autostart\" passed over: it counts only as the first argument"});
+}
+
+TEST(StartArgsTest, WhenIdleTakesMinutesAndNothingElse) {
+  struct Case {
+    std::vector<const char*> args;
+    double minutes;
+  };
+  const Case accepted[] = {
+      {{"--when-idle", "5"}, 5},       {{"--when-idle=0.05"}, 0.05},
+      {{"--when-idle", "0.01"}, 0.01}, {{"--when-idle", "1440"}, 1440},
+      {{"--when-idle", "1.5e1"}, 15},
+  };
+  for (const Case& c : accepted) {
+    const StartRequest r = read(c.args);
+    ASSERT_EQ(r.kind, Kind::when_idle) << joined(c.args) << r.message;
+    EXPECT_EQ(r.idle_minutes, c.minutes) << joined(c.args);
+  }
+  const char* const alone =
+      "vemu: --when-idle takes no other argument: the saver it starts uses the stored settings";
+  const RefusedCase refused[] = {
+      {{"--when-idle"}, "vemu: --when-idle needs a value"},
+      {{"--when-idle", "five"}, "vemu: --when-idle \"five\" is not a number"},
+      {{"--when-idle", "5m"}, "vemu: --when-idle \"5m\" is not a number"},
+      {{"--when-idle", "nan"}, "vemu: --when-idle \"nan\" is not a number"},
+      {{"--when-idle", "0"}, "vemu: --when-idle 0 is outside 0.01 to 1440"},
+      {{"--when-idle", "-5"}, "vemu: --when-idle -5 is outside 0.01 to 1440"},
+      {{"--when-idle", "1441"}, "vemu: --when-idle 1441 is outside 0.01 to 1440"},
+      {{"--when-idle", "1e400"}, "vemu: --when-idle 1e400 is outside 0.01 to 1440"},
+      {{"--when-idle", "5", "--when-idle", "6"}, "vemu: --when-idle given twice"},
+      {{"--when-idle", "5", "--drops", "60"}, alone},
+      {{"--brightness=200", "--when-idle", "5"}, alone},
+      {{"--when-idle", "5", "--root"}, alone},
+      {{"--background", "--when-idle", "5"}, alone},
+      {{"--when-idle", "5", "/s"}, alone},
+      {{"--when-idle", "5", "--bogus"}, alone},
+  };
+  for (const RefusedCase& c : refused) {
+    const StartRequest r = read(c.args);
+    ASSERT_EQ(r.kind, Kind::refused) << joined(c.args);
+    EXPECT_EQ(r.message, c.message) << joined(c.args);
+  }
+  // The mode rule still comes first.
+  EXPECT_EQ(read({"/c", "--when-idle", "5"}).kind, Kind::configure);
 }
 
 }  // namespace

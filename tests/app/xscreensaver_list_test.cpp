@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/posix/xscreensaver_file.h"
+#include "support/file_text.h"
 
 namespace vemu {
 namespace {
@@ -310,24 +311,11 @@ class XscreensaverFileTest : public ::testing::Test {
     std::FILE* o = std::tmpfile();
     std::FILE* e = std::tmpfile();
     const int status = change_xscreensaver_list(change, m_home, m_defaults, o, e);
-    out = read_back(o);
-    err = read_back(e);
+    out = fakes::read_back(o);
+    err = fakes::read_back(e);
     return status;
   }
-  static std::string read_back(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
-  }
   std::string file() const { return m_home + "/.xscreensaver"; }
-  static std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
   static void put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
@@ -341,11 +329,11 @@ TEST_F(XscreensaverFileTest, CreatesAddsAgainAndRemovesSayingSoInOneLine) {
   ASSERT_EQ(run(XssChange::add, out, err), 0) << err;
   EXPECT_EQ(out, "vemu: created " + file() + " with XScreenSaver's default savers and Vemu\n");
   EXPECT_EQ(err, "");
-  EXPECT_EQ(contents(file()), fixture("created.expected"));
+  EXPECT_EQ(fakes::file_contents(file()), fixture("created.expected"));
 
   ASSERT_EQ(run(XssChange::add, out, err), 0);
   EXPECT_EQ(out, "vemu: Vemu is already in the savers of " + file() + "; nothing changed\n");
-  EXPECT_EQ(contents(file()), fixture("created.expected"));
+  EXPECT_EQ(fakes::file_contents(file()), fixture("created.expected"));
 
   ASSERT_EQ(run(XssChange::remove, out, err), 0);
   EXPECT_EQ(out, "vemu: took Vemu out of the savers of " + file() + "\n");
@@ -362,7 +350,7 @@ TEST_F(XscreensaverFileTest, AFileKeptElsewhereBehindALinkIsChangedThereWithItsM
   ASSERT_EQ(::symlink(kept.c_str(), file().c_str()), 0);
   std::string out, err;
   ASSERT_EQ(run(XssChange::add, out, err), 0) << err;
-  EXPECT_EQ(contents(kept), fixture("settings_written.added"));
+  EXPECT_EQ(fakes::file_contents(kept), fixture("settings_written.added"));
   struct stat st {};
   ASSERT_EQ(::lstat(file().c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -394,7 +382,7 @@ TEST_F(XscreensaverFileTest, SaysWhenTheSelectedSaverWasTakenOut) {
   EXPECT_EQ(out, "vemu: took Vemu out of the savers of " + file() +
                      "; it was the selected saver, and now none is (XScreenSaver then picks one "
                      "at random)\n");
-  EXPECT_EQ(contents(file()), with_list("-1", {"maze --root", "zoom --root"}));
+  EXPECT_EQ(fakes::file_contents(file()), with_list("-1", {"maze --root", "zoom --root"}));
 }
 
 TEST_F(XscreensaverFileTest, WhatCannotBeReadOrChangedSafelyIsLeftAloneWithStatusOne) {
@@ -421,7 +409,7 @@ TEST_F(XscreensaverFileTest, WhatCannotBeReadOrChangedSafelyIsLeftAloneWithStatu
     EXPECT_EQ(run(change, out, err), 1);
     EXPECT_EQ(err,
               "vemu: " + file() + " is left as it is: it has more than one \"programs:\" list\n");
-    EXPECT_EQ(contents(file()), odd);
+    EXPECT_EQ(fakes::file_contents(file()), odd);
   }
 
   const std::string home = m_home;

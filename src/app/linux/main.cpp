@@ -13,10 +13,13 @@
 #include <string>
 
 #include "app/host.h"
+#include "app/posix/autostart_file.h"
 #include "app/posix/instance_lock.h"
+#include "app/posix/own_program.h"
 #include "app/posix/session_bus.h"
 #include "app/posix/xscreensaver_file.h"
 #include "app/qt/qt_shells.h"
+#include "app/qt/when_idle.h"
 #include "app/start_args.h"
 #include "app/start_saver.h"
 #include "app/version.h"
@@ -142,6 +145,15 @@ int main(int argc, char** argv) {
           request.kind == vemu::StartRequest::Kind::add_to_xscreensaver ? vemu::XssChange::add
                                                                         : vemu::XssChange::remove,
           vemu::home_folder(::getuid()), vemu::kXssAppDefaults, stdout, stderr);
+    case vemu::StartRequest::Kind::add_to_autostart:
+    case vemu::StartRequest::Kind::remove_from_autostart:
+      return vemu::change_autostart(request.kind == vemu::StartRequest::Kind::add_to_autostart
+                                        ? vemu::AutostartChange::add
+                                        : vemu::AutostartChange::remove,
+                                    vemu::config_folder(::getuid()),
+                                    vemu::own_program(program_name), stdout, stderr);
+    case vemu::StartRequest::Kind::when_idle:
+      return vemu::run_when_idle(program_name, request.idle_minutes);
     case vemu::StartRequest::Kind::configure:
       configure(program_name);
     case vemu::StartRequest::Kind::preview:

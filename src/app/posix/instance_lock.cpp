@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kSaverLockName = "vemu.lock";
 constexpr const char* kDialogLockName = "vemu-dialog.lock";
+constexpr const char* kWatcherLockName = "vemu-when-idle.lock";
 
 std::string describe(const std::string& what, const std::string& path, int error) {
   return what + " " + path + ": " + std::strerror(error);
@@ -140,6 +141,26 @@ InstanceLock::InstanceLock(const LockFolder& folder, uid_t uid, Role role) {
     if (dir.empty()) continue;
     std::string why;
     const Fd dir_fd(open_private_folder(dir, make_parent, uid, why));
+    if (role == Role::watcher) {
+      Fd watcher_fd;
+      if (dir_fd.get() >= 0)
+        watcher_fd.reset(open_lock_file(dir_fd.get(), dir, kWatcherLockName, uid, why));
+      if (watcher_fd.get() < 0) {
+        m_reason = m_reason.empty() ? why : m_reason + "; " + why;
+        continue;
+      }
+      m_reason.clear();
+      m_folder = dir;
+      if (try_lock(watcher_fd.get(), LOCK_EX)) {
+        m_state = State::acquired;
+        m_fd = watcher_fd.release();
+      } else if (errno == EWOULDBLOCK) {
+        m_state = State::held;
+      } else {
+        m_reason = describe("cannot lock", dir + "/" + kWatcherLockName, errno);
+      }
+      return;
+    }
     Fd saver_fd, dialog_fd;
     if (dir_fd.get() >= 0) {
       if (role == Role::saver)

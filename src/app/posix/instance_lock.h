@@ -61,6 +61,10 @@ std::optional<std::string> runtime_folder_for_qt(const char* runtime_dir,
 // and dialogs never keep each other from opening (a configuration start
 // never checks).
 //
+// The idle watcher (vemu --when-idle) is one per user too, with a lock of its
+// own beside those, "vemu-when-idle.lock", held alone: it counts as no saver
+// and no dialog, since it starts savers itself.
+//
 // The folder must be a real directory (not a symbolic link) owned by `uid`
 // with no access for anyone else; a missing one is created so. The lock
 // files are opened read-only (a lock needs no more, so an existing lock file
@@ -68,10 +72,11 @@ std::optional<std::string> runtime_folder_for_qt(const char* runtime_dir,
 // links.
 class InstanceLock {
  public:
-  enum class Role { saver, dialog };
+  enum class Role { saver, dialog, watcher };
   enum class State {
     acquired,     // no other instance excludes this one; it holds its lock now
-    held,         // another saver, or a dialog, is running (a saver's answer)
+    held,         // another saver, or a dialog, is running (a saver's answer);
+                  // another watcher (a watcher's)
     unavailable,  // could not be checked; reason() says why
   };
 

@@ -16,12 +16,6 @@ namespace {
 // Far beyond any list of savers; a larger file is not XScreenSaver's.
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 
-int refuse(std::FILE* err, const std::string& path, const std::string& why) {
-  std::fprintf(err, "vemu: %s is left as it is: %s\n", printable(path, 200).c_str(),
-               printable(why, 200).c_str());
-  return 1;
-}
-
 // XScreenSaver's defaults, from the first of the files that reads.
 std::string app_defaults_text(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
@@ -44,7 +38,7 @@ int change_xscreensaver_list(XssChange change, const std::string& home,
   const std::string path = home + "/.xscreensaver";
   const std::string shown = printable(path, 200);
   WholeFile file = read_whole_file(path, kMaxFileBytes);
-  if (file.state == WholeFile::State::unusable) return refuse(err, path, file.reason);
+  if (file.state == WholeFile::State::unusable) return left_as_it_is(err, path, file.reason);
   const bool exists = file.state == WholeFile::State::read;
 
   XssEdit edit;
@@ -63,7 +57,7 @@ int change_xscreensaver_list(XssChange change, const std::string& home,
         std::fprintf(err, "vemu: %s was not created: %s\n", shown.c_str(), edit.why.c_str());
         return 1;
       }
-      return refuse(err, path, edit.why);
+      return left_as_it_is(err, path, edit.why);
     case XssEdit::Kind::already_in:
       std::fprintf(out, "vemu: Vemu is already in the savers of %s%s; nothing changed\n",
                    shown.c_str(),
@@ -77,19 +71,20 @@ int change_xscreensaver_list(XssChange change, const std::string& home,
     case XssEdit::Kind::removed:
       break;
   }
-  if (edit.text.size() > kMaxFileBytes) return refuse(err, path, "it would grow beyond 1 MiB");
+  if (edit.text.size() > kMaxFileBytes)
+    return left_as_it_is(err, path, "it would grow beyond 1 MiB");
   // A ~/.xscreensaver linked in from elsewhere stays there; a link to
   // nothing is left as it is, as the settings file's is.
   std::string why;
   const std::string target = replacement_target(path, why);
-  if (target.empty()) return refuse(err, path, why);
+  if (target.empty()) return left_as_it_is(err, path, why);
   why = replace_file(target, edit.text, exists ? file.mode : new_file_mode());
   if (!why.empty()) {
     if (!exists) {
       std::fprintf(err, "vemu: %s was not created: %s\n", shown.c_str(), why.c_str());
       return 1;
     }
-    return refuse(err, path, why);
+    return left_as_it_is(err, path, why);
   }
   switch (edit.kind) {
     case XssEdit::Kind::created:

@@ -22,26 +22,6 @@ namespace vemu {
 
 namespace {
 
-std::string without_trailing_slashes(std::string path) {
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  return path;
-}
-
-bool is_absolute(const char* path) {
-  return path != nullptr && path[0] == '/';
-}
-
-// The XDG rules ignore a value that is not an absolute path; so does the
-// home folder, as a relative one would move with the working folder.
-std::string config_home() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); is_absolute(xdg)) {
-    return without_trailing_slashes(xdg);
-  }
-  const std::string home = home_folder(::getuid());
-  if (home.empty()) return {};
-  return without_trailing_slashes(home) + "/.config";
-}
-
 // Messages end up on one line of stderr, whatever bytes the path holds.
 std::string one_line(std::string text) {
   for (char& c : text) {
@@ -137,7 +117,7 @@ class LockBeside {
 }  // namespace
 
 std::string IniStore::file_path_for(std::string_view app) {
-  const std::string base = config_home();
+  const std::string base = config_folder(::getuid());
   if (base.empty()) return {};
   const std::string a(app);
   return base + "/" + a + "/" + a + ".ini";

@@ -39,4 +39,16 @@ std::string home_folder(uid_t uid) {
   return home;
 }
 
+std::string config_folder(uid_t uid) {
+  // The XDG rules ignore a value that is not an absolute path.
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    std::string folder = xdg;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+  }
+  const std::string home = home_folder(uid);
+  if (home.empty()) return {};
+  return (home == "/" ? std::string() : home) + "/.config";
+}
+
 }  // namespace vemu

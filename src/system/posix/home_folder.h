@@ -12,4 +12,9 @@ namespace vemu {
 // when neither gives an absolute path.
 std::string home_folder(uid_t uid);
 
+// The user's configuration folder by the XDG rules: $XDG_CONFIG_HOME when it
+// is an absolute path, otherwise .config in the home folder; without
+// trailing slashes. Empty when no home folder is known.
+std::string config_folder(uid_t uid);
+
 }  // namespace vemu

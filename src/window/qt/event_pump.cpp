@@ -6,6 +6,14 @@
 
 namespace vemu {
 
+Canvas* QtEventPump::frame_start() {
+  while (m_power.asleep()) {
+    if (wait_and_process(static_cast<int>(DisplayPower::kAsleepCheck.count())) == Status::ended)
+      return nullptr;
+  }
+  return &m_view.frame_start();
+}
+
 EventPump::Status QtEventPump::process_pending() {
   // The frame is complete in the backing image; the repaint this asks for
   // happens in the event processing below, so no half-drawn frame is shown.

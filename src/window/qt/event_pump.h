@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/qt/display_power.h"
 #include "window/qt/saver_view.h"
 #include "window/shell.h"
 
@@ -11,11 +12,15 @@ namespace vemu {
 //
 // Input that ends the saver ends the process inside the event processing, so
 // the pump reports the end only when the view has been closed from outside.
+//
+// While the display sleeps (DPMS) no frame is drawn: frame_start() waits,
+// handling events, until it is on again, and the scene goes on from the
+// frame it would have drawn next, as after any late frame.
 class QtEventPump final : public EventPump {
  public:
   explicit QtEventPump(SaverView& view) : m_view(view) {}
 
-  Canvas* frame_start() override { return &m_view.frame_start(); }
+  Canvas* frame_start() override;
   // Shows the frame just drawn and delivers the pending events, without
   // blocking. The loop calls it once per frame, right after the frame.
   Status process_pending() override;
@@ -27,6 +32,7 @@ class QtEventPump final : public EventPump {
   Status status() const;
 
   SaverView& m_view;
+  DisplayPower m_power;
 };
 
 }  // namespace vemu
