@@ -179,7 +179,12 @@ if [[ $(id -u) -eq 0 ]] && unshare -m true 2>/dev/null; then
       touch "$0/probe" 2>/dev/null && exit 77
       XDG_RUNTIME_DIR=$0 "$1" 2>"$0.first" &
       first=$!
-      sleep 1
+      # Until the first holds its lock: a busy machine may take seconds.
+      for _ in $(seq 300); do
+        grep -qE "FLOCK +ADVISORY +WRITE +$first " /proc/locks && break
+        kill -0 "$first" || exit 3
+        sleep 0.1
+      done
       kill -0 "$first" || exit 3
       XDG_RUNTIME_DIR=$0 timeout 5 "$1" 2>"$0.second"
       second=$?
