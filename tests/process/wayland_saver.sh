@@ -13,12 +13,14 @@
 #               running, SIGTERM and SIGINT end it by the signal
 #   weston      weston (no layer shell): the xdg fallback covers its output
 #               and shows frame k; --background is refused there
-#   wayland_saver.sh path/to/vemu path/to/vemu-render path/to/vemu-test-pointer CASE
+#   wayland_saver.sh path/to/vemu path/to/vemu-render path/to/vemu-test-pointer CASE \
+#     path/to/vemu-test-capture
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
 RENDER=$2
 POINTER=$3
 case_name=$4
+CAPTURE=$5
 source "$(dirname "$0")/wayland_lib.sh"
 cp "$POINTER" "$W_HOME/bin/vemu-test-pointer"
 W_POINTER=$W_HOME/bin/vemu-test-pointer
