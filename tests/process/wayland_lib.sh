@@ -94,17 +94,12 @@ capture() {
 # (one frame a 60 ms bucket since it started, as W_START_MS says). The frames'
 # checksums are kept for the next look (frame_sums).
 frame_of() {
-  local sum sums guess
+  local sum guess
   guess=$((($(now_ms) - W_START_MS) / 60))
   ((guess < $3)) && guess=$3
   ((guess > $4)) && guess=$4
-  sum=$(image_sum "$1") || return 0
-  sums=$(frame_sums "$2" "$4") || fail "no checksums of vemu-render's frames at $2"
-  awk -v s="$sum" -v a="$3" -v b="$4" -v g="$guess" '$2 == s "" && $1 >= a && $1 <= b {
-      d = $1 > g ? $1 - g : g - $1
-      if (best == "" || d < far) { best = $1; far = d }
-    }
-    END { if (best != "") print best }' "$sums"
+  sum=$(image_sum "$1") || fail "no checksum of the capture $1"
+  frame_match "$2" "$3" "$4" "$sum" "$guess" || fail "no checksums of vemu-render's frames at $2"
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 W_START_MS=$(now_ms)

@@ -23,6 +23,30 @@ frame_sums() {
   echo "$file"
 }
 
+# frame_match SIZE FROM TO SUM [NEAR]: the frame k in FROM..TO whose checksum
+# is SUM, or nothing; of several, the one nearest to NEAR, without NEAR the
+# first. The frames are summed only as far as the look needs: to 100 past NEAR
+# (or FROM), then twice as far each time, up to TO, so that the saver, which
+# goes on meanwhile, is not left far behind a slow build's sums.
+frame_match() {
+  local size=$1 from=$2 to=$3 sum=$4 near=${5:-$2} last sums k
+  last=$((near + 100))
+  while :; do
+    ((last > to)) && last=$to
+    sums=$(frame_sums "$size" "$last") || return 1
+    k=$(awk -v s="$sum" -v a="$from" -v b="$to" -v g="$near" '$2 == s "" && $1 >= a && $1 <= b {
+        d = $1 > g ? $1 - g : g - $1
+        if (best == "" || d < far) { best = $1; far = d }
+      }
+      END { if (best != "") print best }' "$sums")
+    if [[ -n $k ]] || ((last >= to)); then
+      echo "$k"
+      return 0
+    fi
+    last=$((last * 2))
+  done
+}
+
 # image_sum IMAGE: the checksum of its pixels as 8-bit RGB, whatever its file
 # format; fails unless the helper printed one.
 image_sum() {

@@ -12,11 +12,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/frame_sums.sh"
 # frame_of CAPTURE FROM TO: the first frame k in FROM..TO whose image the
 # capture is, or nothing.
 frame_of() {
-  local sum sums
-  sum=$(image_sum "$1") || return 0
+  local sum
   SUMS_RENDER=$FRAMES_RENDER SUMS_CAPTURE=$FRAMES_CAPTURE SUMS_SETTINGS=("${FRAMES_SETTINGS[@]}")
-  sums=$(frame_sums "$FRAMES_SIZE" "$3") || fail "no checksums of vemu-render's frames"
-  awk -v s="$sum" -v a="$2" -v b="$3" '$2 == s "" && $1 >= a && $1 <= b { print $1; exit }' "$sums"
+  sum=$(image_sum "$1") || fail "no checksum of the capture $1"
+  frame_match "$FRAMES_SIZE" "$2" "$3" "$sum" || fail "no checksums of vemu-render's frames"
 }
 
 # capture_frame NAME FROM TO: captures the screen until a capture is a whole
