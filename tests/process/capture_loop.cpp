@@ -13,16 +13,11 @@
 #include <cstring>
 #include <vector>
 
+#include "window/rgb_checksum.h"
+
 namespace {
 
-// FNV-1a over the red, green and blue bytes of each pixel in turn.
-struct Sum {
-  std::uint64_t value = 14695981039346656037u;
-  void add(std::uint8_t byte) {
-    value ^= byte;
-    value *= 1099511628211u;
-  }
-};
+using Sum = vemu::RgbChecksum;
 
 int sum_ppm() {
   int width = 0, height = 0, top = 0;
@@ -34,7 +29,7 @@ int sum_ppm() {
     if (byte == EOF) return 1;
     sum.add(static_cast<std::uint8_t>(byte));
   }
-  std::printf("%016llx\n", static_cast<unsigned long long>(sum.value));
+  std::printf("%s\n", sum.text().c_str());
   return 0;
 }
 
@@ -76,14 +71,12 @@ int main(int argc, char** argv) {
     Sum sum;
     for (std::size_t px = 0; px < pixels; ++px) {
       // 0x00RRGGBB, least significant byte first.
-      sum.add(p[px * 4 + 2]);
-      sum.add(p[px * 4 + 1]);
-      sum.add(p[px * 4 + 0]);
+      sum.add_pixel(p[px * 4 + 2], p[px * 4 + 1], p[px * 4 + 0]);
     }
     std::free(image);
     sums.push_back(sum.value);
   }
   xcb_disconnect(c);
-  for (const std::uint64_t s : sums) std::printf("%016llx\n", static_cast<unsigned long long>(s));
+  for (const std::uint64_t s : sums) std::printf("%s\n", Sum{s}.text().c_str());
   return 0;
 }

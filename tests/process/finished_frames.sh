@@ -10,6 +10,7 @@
 # another machine would be; root only).
 #   finished_frames.sh VEMU RENDER CAPTURE MODE
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/frame_sums.sh"
 VEMU=$1
 RENDER=$2
 CAPTURE=$3
@@ -27,14 +28,6 @@ size=640x480
 T_XVFB_OPTIONS="-dumbSched"
 start_xvfb "$size"
 
-# rgb_sum FILE: the capture helper's checksum of an image file's pixels;
-# fails unless it printed one.
-rgb_sum() {
-  local sum
-  sum=$(convert "$1" -depth 8 ppm:- | "$CAPTURE" --sum) && [[ $sum =~ ^[0-9a-f]{16}$ ]] &&
-    echo "$sum"
-}
-
 # boot_ms: milliseconds on the clock the saver's frames follow (the boot
 # clock), to 10 ms.
 boot_ms() {
@@ -44,6 +37,7 @@ boot_ms() {
 }
 
 options=(--drops 200 --fineness 40 --brightness 255)
+SUMS_RENDER=$RENDER SUMS_CAPTURE=$CAPTURE SUMS_SETTINGS=("${options[@]}")
 started=$(boot_ms)
 start_saver "${options[@]}"
 # The first frames are black (no drop has landed yet), as the window is
@@ -51,7 +45,7 @@ start_saver "${options[@]}"
 # far. The captures start once the screen shows drops, and then a while on,
 # where every frame changes many rectangles.
 convert -size "$size" xc:black "$T_WORK/black.png"
-black=$(rgb_sum "$T_WORK/black.png") || fail "no checksum of a black screen"
+black=$(image_sum "$T_WORK/black.png") || fail "no checksum of a black screen"
 for _ in $(seq 600); do
   [[ $("$CAPTURE" 1) == "$black" ]] || break
   sleep 0.1
@@ -67,20 +61,8 @@ frames=$((($(boot_ms) - started) / 60 + 3))
 xdotool key a
 expect_saver_ended "a key"
 
-# The frames the captures may show, from vemu-render, up to the last one a
-# capture shows.
-declare -A unseen
-while read -r shot; do unseen[$shot]=1; done <"$T_WORK/shots.txt"
-sums=$T_WORK/frames.txt
-: >"$sums"
-for k in $(seq 1 "$frames"); do
-  "$RENDER" --size "$size" --frames "$k" "${options[@]}" --png "$T_WORK/frame.png" ||
-    fail "vemu-render failed at frame $k"
-  sum=$(rgb_sum "$T_WORK/frame.png") || fail "no checksum of vemu-render's frame $k"
-  echo "$k $sum" >>"$sums"
-  unset "unseen[$sum]"
-  ((${#unseen[@]})) || break
-done
+# The frames the captures may show, from vemu-render.
+sums=$(frame_sums "$size" "$frames") || fail "no checksums of vemu-render's frames"
 
 # Each capture that differs from the one before it, with its number.
 matched=0 torn=0 first= last= which=

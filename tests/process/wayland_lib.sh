@@ -4,7 +4,8 @@
 # root, so under root the compositor, the saver and every client run as the
 # unprivileged user nobody; otherwise as the user running the tests. Each test
 # has its own runtime folder (the compositor's socket and the saver's lock)
-# under its work folder. Sourced after lib.sh.
+# under its work folder. Sourced after lib.sh, with RENDER (vemu-render) and
+# CAPTURE (vemu-test-capture) set.
 for tool in sway swaymsg grim wtype; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/test-packages.txt)"
 done
@@ -108,44 +109,27 @@ capture() {
   as_user grim "$@" - >"$file"
 }
 
-# The checksum of an image's pixels as 8-bit RGB, whatever its file format.
-pixel_sum() {
-  convert "$1" -depth 8 rgb:- | md5sum | cut -d' ' -f1
-}
-
 # frame_of CAPTURE SIZE FROM TO: a frame k in FROM..TO that vemu-render
 # ($RENDER) draws at SIZE with the test's settings and the capture equals, or
-# nothing. Each frame costs a run of the tool from the first frame, so the
-# frames are tried nearest first to where the saver should be by now (W_GUESS
-# when set; otherwise one frame a 60 ms bucket since it started, as
-# W_START_MS says), and each sum is kept for the next look.
+# nothing. Of several, the one nearest to where the saver should be by now
+# (W_GUESS when set; otherwise one frame a 60 ms bucket since it started, as
+# W_START_MS says). The frames' checksums are kept for the next look
+# (frame_sums).
 frame_of() {
-  local sum n sums=$T_WORK/frames-$2.txt guess step
-  sum=$(pixel_sum "$1")
-  touch "$sums"
+  local sum guess
   guess=${W_GUESS:-$((($(now_ms) - W_START_MS) / 60))}
   ((guess < $3)) && guess=$3
   ((guess > $4)) && guess=$4
-  for step in $(seq 0 $(($4 - $3))); do
-    for n in $((guess - step)) $((guess + step)); do
-      ((n >= $3 && n <= $4)) || continue
-      ((step == 0 && n != guess)) && continue
-      if ! grep -q "^$n " "$sums"; then
-        "$RENDER" --size "$2" --frames "$n" $W_SETTINGS --png "$T_WORK/frame.png" ||
-          fail "vemu-render failed at frame $n"
-        echo "$n $(pixel_sum "$T_WORK/frame.png")" >>"$sums"
-      fi
-      if grep -q "^$n $sum\$" "$sums"; then
-        echo "$n"
-        return 0
-      fi
-    done
-  done
+  sum=$(image_sum "$1") || fail "no checksum of the capture $1"
+  frame_match "$2" "$3" "$4" "$sum" "$guess" || fail "no checksums of vemu-render's frames at $2"
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 W_START_MS=$(now_ms)
 # The settings of every test: the largest scene, so stale pixels would show.
 W_SETTINGS="--drops 200 --fineness 40 --brightness 255"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/frame_sums.sh"
+# shellcheck disable=SC2206
+SUMS_RENDER=$RENDER SUMS_CAPTURE=$CAPTURE SUMS_SETTINGS=($W_SETTINGS)
 
 # capture_frame NAME SIZE FROM TO [GRIM_OPTIONS...]: captures until a capture is
 # a whole frame in FROM..TO (a compositor may be caught between two); prints k.

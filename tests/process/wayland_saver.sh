@@ -35,12 +35,14 @@
 #   xwayland    the X11 saver (QT_QPA_PLATFORM=xcb) on sway's Xwayland, two
 #               outputs and a bar: both outputs covered, the scene on the
 #               first, a key ends it
-#   wayland_saver.sh path/to/vemu path/to/vemu-render path/to/vemu-test-pointer CASE
+#   wayland_saver.sh path/to/vemu path/to/vemu-render path/to/vemu-test-pointer CASE \
+#     path/to/vemu-test-capture
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
 RENDER=$2
 POINTER=$3
 case_name=$4
+CAPTURE=$5
 source "$(dirname "$0")/wayland_lib.sh"
 cp "$POINTER" "$W_HOME/bin/vemu-test-pointer"
 W_POINTER=$W_HOME/bin/vemu-test-pointer

@@ -28,7 +28,8 @@
 #   dpms_gnome  GNOME Shell: Mutter's power saving holds the watcher's saver
 #               still, and its end lets it go on where it stopped
 # Each saver's screen is captured and found among vemu-render's frames.
-#   when_idle.sh vemu vemu-render vemu-test-inhibitor vemu-test-fake-input DPMS_MODULE CASE
+#   when_idle.sh vemu vemu-render vemu-test-inhibitor vemu-test-fake-input DPMS_MODULE CASE \
+#     vemu-test-capture
 source "$(dirname "$0")/lib.sh"
 VEMU=$1
 RENDER=$2
@@ -36,6 +37,7 @@ INHIBITOR=$3
 FAKE_INPUT=$4
 DPMS_MODULE=$5
 case_name=$6
+CAPTURE=$7
 source "$(dirname "$0")/wayland_lib.sh"
 source "$(dirname "$0")/idle_desktop_lib.sh"
 cp "$INHIBITOR" "$FAKE_INPUT" "$W_HOME/bin/"

@@ -4,6 +4,8 @@
 # its control bytes replaced by the rule vemu's follow (the same line as
 # vemu's for the same value, when VEMU is given); the same arguments give the
 # same trace bytes; --png writes a picture of the asked size.
+# --sums gives each frame's checksum as the capture helper sums a picture of
+# that frame (VEMU_TEST_CAPTURE, where it is built).
 #   render_cli_test.sh VEMU_RENDER [VEMU]
 set -euo pipefail
 render=$1
@@ -35,6 +37,7 @@ refused --size 640x360 --frames 10 --trace --fineness abc
 refused --size 640 --frames 10 --trace
 refused --size 640x360 --frames -1 --trace
 refused --size 640x360 --frames 10 --trace --png "$work/a.png"
+refused --size 640x360 --frames 10 --sums --png "$work/a.png"
 refused --bogus
 refused --size 640x360 --frames 10 --trace --drops=150 --drops 150
 
@@ -52,7 +55,7 @@ ends_with '" is not WxH with whole sides of 1 to 8192'
 refused --size 64x36 --frames "$endless" --trace
 ends_with '" is not a whole number of 1 to 100000000'
 refused "--$endless"
-ends_with '(--trace | --png FILE)'
+ends_with '(--trace | --png FILE | --sums)'
 if [[ -n $vemu ]]; then
   status=0
   "$vemu" --drops "$endless" 2>"$work/err" || status=$?
@@ -104,6 +107,23 @@ if "$render" --size 320x180 --frames 40 --png "$work/frame.png" 2>"$work/err"; t
   # A pipe is written into: the picture arrives whole.
   "$render" --size 320x180 --frames 40 --png /dev/stdout | cat >"$work/piped.png"
   cmp -s "$work/piped.png" "$work/good.png" || fail "the picture through a pipe differs"
+
+  # Line k of --sums against the picture of frame k: the first frames (black
+  # and nearly so), and later ones full of drops, at an odd size.
+  "$render" --size 321x181 --frames 60 --drops 200 --sums >"$work/sums"
+  [[ $(wc -l <"$work/sums") -eq 60 ]] || fail "--sums gave $(wc -l <"$work/sums") lines, not 60"
+  grep -qvE '^[0-9]+ [0-9a-f]{16}$' "$work/sums" && fail "--sums: $(grep -vE '^[0-9]+ [0-9a-f]{16}$' "$work/sums" | head -n1)"
+  [[ $(cut -d' ' -f1 "$work/sums" | tr '\n' ' ') == "$(seq -s' ' 1 60) " ]] ||
+    fail "--sums does not number the frames 1 to 60"
+  if [[ -n ${VEMU_TEST_CAPTURE:-} ]]; then
+    for k in 1 2 7 33 60; do
+      "$render" --size 321x181 --frames "$k" --drops 200 --png "$work/k.png"
+      sum=$(convert "$work/k.png" -depth 8 ppm:- | "$VEMU_TEST_CAPTURE" --sum)
+      [[ $(sed -n "${k}p" "$work/sums") == "$k $sum" ]] ||
+        fail "frame $k: --sums says '$(sed -n "${k}p" "$work/sums")', its picture sums to $sum"
+    done
+  fi
+  rm -f "$work/sums" "$work/k.png"
 elif grep -q 'not available in this build' "$work/err"; then
   echo "PNG output not built; skipped"
 else

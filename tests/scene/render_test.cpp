@@ -1,6 +1,7 @@
 // The render tool's argument rules and trace format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +9,15 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "render.h"
 #include "render_options.h"
 #include "settings/settings.h"
 #include "trace.h"
+#include "window/rgb_checksum.h"
+#include "window/surface.h"
 
 namespace vemu {
 namespace {
@@ -45,6 +49,10 @@ TEST(RenderArgs, AcceptsTheDocumentedForms) {
   EXPECT_EQ(parse({"--drops", "50", "--size", "2x2", "--frames", "1", "--trace"}).kind,
             ParsedRenderArgs::Kind::run);
   EXPECT_EQ(parse({"--help"}).kind, ParsedRenderArgs::Kind::help);
+
+  const auto s = parse({"--sums", "--size", "4x3", "--frames", "7"});
+  ASSERT_EQ(s.kind, ParsedRenderArgs::Kind::run) << s.error;
+  EXPECT_EQ(s.options.output, RenderOptions::Output::sums);
 
   // The settings' options are read as the saver reads them, "=" included.
   for (const SettingRule& rule : kSettingRules) {
@@ -85,8 +93,11 @@ TEST(RenderArgs, RefusesWithOneLine) {
       {"--size", "640x360", "--frames", "10", "--trace", "--brightness", "1e999"},
       {"--size", "640x360", "--frames", "10", "--trace", "--drops", "100abc"},
       {"--size", "640x360", "--frames", "10", "--trace", "--png", "x.png"},  // two outputs
-      {"--size", "640x360", "--frames", "10", "--png"},                      // missing value
-      {"--size", "640x360", "--frames", "10", "--trace", "--colour", "1"},   // unknown
+      {"--size", "640x360", "--frames", "10", "--sums", "--png", "x.png"},
+      {"--size", "640x360", "--frames", "10", "--trace", "--sums"},
+      {"--size", "640x360", "--frames", "10", "--sums=1"},
+      {"--size", "640x360", "--frames", "10", "--png"},                     // missing value
+      {"--size", "640x360", "--frames", "10", "--trace", "--colour", "1"},  // unknown
       {"--size", "640x360", "--size", "64x36", "--frames", "10", "--trace"},
       {"--size", "640x360", "--frames", "10", "--trace", "--drops=60", "--drops", "60"},
       {"--size", "640x360", "--frames", "10", "--trace", "stray"},
@@ -178,6 +189,42 @@ TEST(Trace, RecordsFollowTheFormatAndRepeat) {
   // The first drop of all starts half a window above the top edge.
   EXPECT_NE(first.text().find("\nlineby ", 0), std::string::npos);
   EXPECT_NE(first.text().find(" -300 0 "), std::string::npos);
+}
+
+// Line k of --sums is frame k as a run of k frames alone draws it (what --png
+// saves), not the frame before or after, at sizes odd and even.
+TEST(Sums, LineKIsTheKthFrameDrawnAlone) {
+  for (const auto& [width, height, frames] : {std::tuple{64, 48, 40}, std::tuple{33, 17, 12}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    RenderOptions options;
+    options.width = width;
+    options.height = height;
+    options.frames = frames;
+    options.output = RenderOptions::Output::sums;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(render_sums(options, out));
+    std::rewind(out);
+    std::vector<std::string> lines;
+    char buffer[64];
+    while (std::fgets(buffer, sizeof buffer, out)) lines.emplace_back(buffer);
+    std::fclose(out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(frames));
+    std::vector<std::string> distinct;
+    for (long k = 1; k <= frames; ++k) {
+      RenderOptions alone = options;
+      alone.frames = k;
+      Surface surface(width, height);
+      Pcg32Random rnd;
+      render_frames(alone, surface, rnd, nullptr);
+      const std::string sum = RgbChecksum{surface_checksum(surface)}.text();
+      EXPECT_EQ(lines[static_cast<std::size_t>(k - 1)], std::to_string(k) + " " + sum + "\n");
+      if (std::find(distinct.begin(), distinct.end(), sum) == distinct.end())
+        distinct.push_back(sum);
+    }
+    // The frames change: a checksum that ignored the pixels would not.
+    EXPECT_GT(distinct.size(), static_cast<std::size_t>(frames / 2));
+  }
 }
 
 }  // namespace

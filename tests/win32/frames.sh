@@ -3,35 +3,19 @@
 # Linux vemu-render's frames (the saver is never seeded, so its k-th frame is
 # the tool's k-th at the same size and settings). Needs lib.sh, and sets:
 #   FRAMES_RENDER    the Linux vemu-render
+#   FRAMES_CAPTURE   the Linux vemu-test-capture (its --sum checksums a picture)
 #   FRAMES_SIZE      the screen's size, WxH
 #   FRAMES_SETTINGS  the saver's settings as vemu-render options (an array)
 
-# pixel_sum IMAGE: the checksum of its pixels as 8-bit RGB, whatever its format.
-pixel_sum() {
-  convert "$1" -depth 8 rgb:- | md5sum | cut -d' ' -f1
-}
-
-# The frames rendered so far, one checksum a line ("k sum") in the order of
-# k, made as needed. A file, not a variable: frame_of runs in a subshell.
-FRAMES_SUMS=$T_WORK/frames.txt
-: >"$FRAMES_SUMS"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/frame_sums.sh"
 
 # frame_of CAPTURE FROM TO: the first frame k in FROM..TO whose image the
-# capture is, or nothing; renders frames only as far as it has to look.
+# capture is, or nothing.
 frame_of() {
-  local sum k rendered
-  sum=$(pixel_sum "$1")
-  rendered=$(wc -l <"$FRAMES_SUMS")
-  k=$(awk -v s="$sum" -v a="$2" -v b="$3" '$2 == s && $1 >= a && $1 <= b { print $1; exit }' \
-    "$FRAMES_SUMS")
-  while [[ -z $k ]] && ((rendered < $3)); do
-    rendered=$((rendered + 1))
-    "$FRAMES_RENDER" --size "$FRAMES_SIZE" --frames "$rendered" "${FRAMES_SETTINGS[@]}" \
-      --png "$T_WORK/frame.png" || fail "vemu-render failed at frame $rendered"
-    echo "$rendered $(pixel_sum "$T_WORK/frame.png")" >>"$FRAMES_SUMS"
-    ((rendered >= $2)) && [[ $(tail -n1 "$FRAMES_SUMS" | cut -d' ' -f2) == "$sum" ]] && k=$rendered
-  done
-  echo "$k"
+  local sum
+  SUMS_RENDER=$FRAMES_RENDER SUMS_CAPTURE=$FRAMES_CAPTURE SUMS_SETTINGS=("${FRAMES_SETTINGS[@]}")
+  sum=$(image_sum "$1") || fail "no checksum of the capture $1"
+  frame_match "$FRAMES_SIZE" "$2" "$3" "$sum" || fail "no checksums of vemu-render's frames"
 }
 
 # capture_frame NAME FROM TO: captures the screen until a capture is a whole

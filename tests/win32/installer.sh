@@ -11,16 +11,19 @@
 # running saver fails as a whole, and says so by its status. Each row of the
 # table is an install (or an update too) and an uninstall.
 #   installer.sh path/to/vemu.scr path/to/vemu-setup-VERSION.exe path/to/linux/vemu-render VERSION
-#                path/to/vemu-test-run-line.exe
+#                path/to/vemu-test-run-line.exe path/to/linux/vemu-test-capture
 source "$(dirname "$0")/lib.sh"
-usage="usage: $0 vemu.scr vemu-setup.exe linux-vemu-render version vemu-test-run-line.exe"
+usage="usage: $0 vemu.scr vemu-setup.exe linux-vemu-render version vemu-test-run-line.exe linux-vemu-test-capture"
 setup=${2:?$usage}
 render=${VEMU_LINUX_RENDER:-${3:?$usage}}
 version=${4:?$usage}
 run_line=${5:?$usage}
+capture=${6:?$usage}
 [[ -x $render ]] || fail "no Linux render tool at $render"
+[[ -x $capture ]] || fail "no Linux capture helper at $capture"
 source "$(dirname "$0")/frames.sh"
 FRAMES_RENDER=$render
+FRAMES_CAPTURE=$capture
 FRAMES_SIZE=640x480
 FRAMES_SETTINGS=(--drops 200 --fineness 40 --brightness 255)
 start_xvfb "$FRAMES_SIZE"

@@ -5,12 +5,16 @@
 # is never seeded, so its k-th frame is the tool's k-th). After another window
 # has covered part of Form1 and gone, the repaint of the uncovered part again
 # gives a whole frame.
-#   saver_pixels.sh path/to/vemu.scr path/to/linux/vemu-render
+#   saver_pixels.sh path/to/vemu.scr path/to/linux/vemu-render path/to/linux/vemu-test-capture
 source "$(dirname "$0")/lib.sh"
-render=${VEMU_LINUX_RENDER:-${2:?usage: $0 vemu.scr linux-vemu-render}}
+usage="usage: $0 vemu.scr linux-vemu-render linux-vemu-test-capture"
+render=${VEMU_LINUX_RENDER:-${2:?$usage}}
+capture=${3:?$usage}
 [[ -x $render ]] || fail "no Linux render tool at $render"
+[[ -x $capture ]] || fail "no Linux capture helper at $capture"
 source "$(dirname "$0")/frames.sh"
 FRAMES_RENDER=$render
+FRAMES_CAPTURE=$capture
 FRAMES_SIZE=640x480
 FRAMES_SETTINGS=(--drops 200 --fineness 40 --brightness 255)
 start_xvfb "$FRAMES_SIZE"

@@ -1,5 +1,6 @@
 // vemu-render: the saver's animation without a window, as a trace of every
-// drawing operation and random number, or as a PNG of the last frame.
+// drawing operation and random number, as a PNG of the last frame, or as the
+// checksum of every frame's pixels.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -71,6 +72,13 @@ int main(int argc, char** argv) {
   // The same bytes as everywhere else: no line feed turns into CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  if (parsed.options.output == vemu::RenderOptions::Output::sums) {
+    if (!vemu::render_sums(parsed.options, stdout)) {
+      std::fputs("vemu-render: cannot write the checksums to standard output\n", stderr);
+      return 1;
+    }
+    return 0;
+  }
   vemu::TraceLog log(stdout);
   vemu::render_trace(parsed.options, log);
   if (!log.flush()) {

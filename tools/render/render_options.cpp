@@ -45,13 +45,15 @@ ParsedRenderArgs refuse(const std::string& message) {
   return result;
 }
 
-enum RenderOption : std::size_t { kSize, kFrames, kTrace, kPng };
-constexpr std::array<OptionSpec, 4> kRenderOptions{{
+enum RenderOption : std::size_t { kSize, kFrames, kTrace, kPng, kSums };
+constexpr std::array<OptionSpec, 5> kRenderOptions{{
     {.name = "--size", .takes_value = true},
     {.name = "--frames", .takes_value = true},
     {.name = "--trace"},
     {.name = "--png", .takes_value = true},
+    {.name = "--sums"},
 }};
+constexpr std::string_view kOutputs = "--trace, --png FILE or --sums";
 
 }  // namespace
 
@@ -59,7 +61,7 @@ std::string render_usage() {
   std::string usage = "usage: vemu-render --size WxH --frames N";
   for (const SettingRule& rule : kSettingRules)
     usage.append(" [--").append(rule.option).append(" N]");
-  return usage + " (--trace | --png FILE)";
+  return usage + " (--trace | --png FILE | --sums)";
 }
 
 ParsedRenderArgs parse_render_args(std::span<const std::string_view> args) {
@@ -79,8 +81,9 @@ ParsedRenderArgs parse_render_args(std::span<const std::string_view> args) {
     // usage after it stays in the line.
     return refuse("unknown argument " + quoted(printable(first)) + "; " + render_usage());
   }
-  if (scan.find(kTrace) && scan.find(kPng))
-    return refuse("choose one output: --trace or --png FILE");
+  const int outputs =
+      (scan.find(kTrace) ? 1 : 0) + (scan.find(kPng) ? 1 : 0) + (scan.find(kSums) ? 1 : 0);
+  if (outputs > 1) return refuse("choose one output: " + std::string(kOutputs));
 
   RenderOptions& options = result.options;
   options.params = scan.settings.applied_to(SceneParams{});
@@ -115,8 +118,10 @@ ParsedRenderArgs parse_render_args(std::span<const std::string_view> args) {
     options.png_file = std::string(png->value);
   } else if (scan.find(kTrace)) {
     options.output = RenderOptions::Output::trace;
+  } else if (scan.find(kSums)) {
+    options.output = RenderOptions::Output::sums;
   } else {
-    return refuse("choose an output: --trace or --png FILE");
+    return refuse("choose an output: " + std::string(kOutputs));
   }
   result.kind = ParsedRenderArgs::Kind::run;
   return result;

@@ -9,7 +9,7 @@
 namespace vemu {
 
 struct RenderOptions {
-  enum class Output { trace, png };
+  enum class Output { trace, png, sums };
 
   int width = 0;
   int height = 0;
@@ -23,7 +23,7 @@ struct RenderOptions {
 inline constexpr int kMaxRenderSide = 8192;
 inline constexpr long kMaxRenderFrames = 100000000;
 
-// "usage: vemu-render --size WxH --frames N [--drops N] ... (--trace | --png FILE)",
+// "usage: vemu-render --size WxH --frames N [--drops N] ... (--trace | --png FILE | --sums)",
 // one line with every setting's option.
 std::string render_usage();
 
