@@ -41,9 +41,17 @@ int main(int argc, char** argv) {
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, nullptr);
   wl_display_roundtrip(display);
+  // Every proxy goes before the connection, whatever the status: the
+  // sanitizer build counts one left behind as a leak and ends with its own.
+  const auto end = [&](int status) {
+    if (g_input) org_kde_kwin_fake_input_destroy(g_input);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return status;
+  };
   if (!g_input) {
     std::fputs("vemu-test-fake-input: KWin offers this program no fake input\n", stderr);
-    return 1;
+    return end(1);
   }
   org_kde_kwin_fake_input_authenticate(g_input, "vemu tests", "input for the tests");
   for (int i = 1; i < argc; ++i) {
@@ -57,10 +65,9 @@ int main(int argc, char** argv) {
       org_kde_kwin_fake_input_pointer_motion(g_input, wl_fixed_from_int(-3), wl_fixed_from_int(-2));
     } else {
       std::fprintf(stderr, "vemu-test-fake-input: unknown action %s\n", argv[i]);
-      return 2;
+      return end(2);
     }
   }
   wl_display_roundtrip(display);
-  wl_display_disconnect(display);
-  return 0;
+  return end(0);
 }
