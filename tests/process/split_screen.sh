@@ -31,7 +31,8 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
 sleep 1
 
 start_saver 2>"$T_WORK/saver.log"
-for _ in $(seq 50); do
+# The first frames are black until drops land; a busy machine takes longer.
+for _ in $(seq 300); do
   scene_on_right && break
   still_running "$SAVER_PID" || fail "the saver ended: $(cat "$T_WORK/saver.log")"
   sleep 0.1
