@@ -120,11 +120,12 @@ idle_cycle() {
   local round started from
   for round in first second; do
     # The idle time counts from the last input: the poke, then the key that
-    # ended the saver before (taken as it was sent: on a busy machine the
-    # saver's end is seen a while later).
+    # ended the saver before, each timed as it is sent (the input tool may
+    # take a while to return on a busy machine, and the saver's end is seen
+    # later still).
     if [[ $round == first ]]; then
-      poke
       from=$(now_ms)
+      poke
     fi
     sleep 1.5
     no_saver_runs || fail "$round: a saver came up 1.5 s after input, before the idle time"
