@@ -46,7 +46,9 @@ for_other_users() {
 # allocator keeps memory a program has freed and whose leak check at exit
 # takes seconds on a busy machine: what a test measures of memory or of the
 # time to end means less there.
-sanitized() { ldd "$1" 2>/dev/null | grep -q 'libasan'; }
+# (The whole list is read first: grep -q leaving the pipe early would end ldd
+# by SIGPIPE, which pipefail takes for a failure, at random.)
+sanitized() { [[ $(ldd "$1" 2>/dev/null) == *libasan* ]]; }
 
 # dialog_rows_below: how far the settings dialog's buttons and bottom lie
 # below where the dialog of the three settings has them, in pixels at 96 dots

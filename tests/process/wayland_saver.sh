@@ -154,10 +154,6 @@ most_damage_a_commit() {
        END { print most + 0 }' "$T_WORK/saver.log"
 }
 
-# A sanitizer's build reserves far more address space than any limit the
-# tests set.
-sanitized() { ldd "$VEMU" | grep -q libasan; }
-
 # pointer ACTIONS...: the virtual pointer does them, then goes.
 pointer() { as_user "$W_POINTER" "$@"; }
 
@@ -396,7 +392,9 @@ case $case_name in
 
   huge_modes)
     desktop_sway
-    if sanitized; then
+    # A sanitizer's build reserves far more address space than any limit
+    # the tests set.
+    if sanitized "$VEMU"; then
       echo "(the limit of address space is left out in a sanitizer's build)"
     else
       # The saver takes some 85 MB of address space at 1024x768; a buffer of
