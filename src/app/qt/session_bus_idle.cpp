@@ -140,7 +140,7 @@ ScreenSaverService::ScreenSaverService(const QDBusConnection& bus)
   connect(&m_callers, &QDBusServiceWatcher::serviceUnregistered, this,
           &ScreenSaverService::caller_gone);
   if (!m_bus.isConnected() || !m_bus.interface()) return;
-  // Applications call either path (the specification's, and KDE's older one).
+  // Applications call either path (freedesktop.org's, and KDE's older one).
   for (const char* path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
     if (!m_bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots)) return;
   }
